@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs every benchmark under the test environment and prints their figures.
+set -euo pipefail
+build=${1:-build}
+here=$(cd "$(dirname "$0")" && pwd)
+eval "$("$here/test-env.sh" start)"
+trap '"$here/test-env.sh" stop' EXIT
+for b in "$build"/bench/bench_*; do
+  [ -x "$b" ] || continue
+  echo "== $(basename "$b")"
+  "$b"
+done

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Starts the test environment, runs every test with ctest, stops the environment.
+set -euo pipefail
+build=${1:-build}
+here=$(cd "$(dirname "$0")" && pwd)
+eval "$("$here/test-env.sh" start)"
+trap '"$here/test-env.sh" stop' EXIT
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600

@@ -1,0 +1,63 @@
+#include "TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace testenv {
+namespace {
+
+std::string& homeStore() {
+  static std::string h;
+  return h;
+}
+
+bool socketAccepts(const std::string& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof(addr.sun_path)) { ::close(fd); return false; }
+  std::snprintf(addr.sun_path, sizeof(addr.sun_path), "%s", path.c_str());
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+const std::string& home() { return homeStore(); }
+
+void setHome(const std::string& h) { homeStore() = h; }
+
+bool haveX11() {
+  const char* d = std::getenv("DISPLAY");
+  if (!d || d[0] != ':') return false;
+  std::string num(d + 1);
+  num = num.substr(0, num.find('.'));
+  return socketAccepts("/tmp/.X11-unix/X" + num);
+}
+
+bool havePulse() {
+  const char* s = std::getenv("PULSE_SERVER");
+  if (!s) return false;
+  std::string v(s);
+  if (v.rfind("unix:", 0) == 0) v = v.substr(5);
+  return socketAccepts(v);
+}
+
+void requireX11() {
+  if (!haveX11())
+    FAIL() << "this test needs the test environment's X display: run it under scripts/test-env.sh (make test)";
+}
+
+void requirePulse() {
+  if (!havePulse())
+    FAIL() << "this test needs the test environment's PulseAudio: run it under scripts/test-env.sh (make test)";
+}
+
+}  // namespace testenv

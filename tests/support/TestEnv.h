@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+
+namespace testenv {
+
+// The temporary HOME of this test process; XDG_CONFIG_HOME, XDG_CACHE_HOME and the videos folder lie in it.
+const std::string& home();
+
+// True when the test environment's X display / PulseAudio daemon is reachable. A test that needs one calls
+// requireX11() / requirePulse() first: it fails (never skips) with a clear message when the server is missing.
+bool haveX11();
+bool havePulse();
+void requireX11();
+void requirePulse();
+
+}  // namespace testenv
