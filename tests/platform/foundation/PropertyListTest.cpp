@@ -64,6 +64,5 @@ TEST(PropertyList, FailedWriteKeepsTheOldFile) {
   // A folder in place of the temporary file's name cannot be written over, even by root.
   std::ofstream(dir + "/file") << "x";
   EXPECT_EQ(writePlistFile(dir + "/file/f.plist", PlistValue(PlistArray{})), PlistFileStatus::WriteFailed);
-  std::filesystem::create_directories(dir + "/f.plist.d");
   EXPECT_EQ(readPlistFile(dir + "/f.plist").toArray().size(), 1u);
 }
