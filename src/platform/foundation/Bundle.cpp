@@ -28,8 +28,17 @@ std::string readAll(const std::string& path, bool* ok) {
 
 bool exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
 
-// Parsed tables by file path; resource files never change while the process runs.
+// Parsed tables by file path. Compiled-in tables never change while the process runs and are parsed once;
+// tables on disk are read again on every lookup.
 const std::map<std::string, std::string>* table(const std::string& path) {
+  if (path.rfind(":/", 0) != 0) {
+    thread_local std::map<std::string, std::string> fresh;
+    bool ok = false;
+    std::string text = readAll(path, &ok);
+    if (!ok) return nullptr;
+    fresh = parseStringsFile(text);
+    return &fresh;
+  }
   static std::mutex m;
   static std::map<std::string, std::unique_ptr<std::map<std::string, std::string>>> cache;
   std::lock_guard<std::mutex> lock(m);
