@@ -141,7 +141,7 @@ Image imageOfWindows(const Rect& rect, const std::vector<uint32_t>& windowNumber
   std::unordered_set<uint32_t> wanted(windowNumbers.begin(), windowNumbers.end());
   // Every viewable top-level hides what lies below it, override-redirect ones included.
   std::vector<TopLevel> all = x11::topLevels(*x);
-  std::vector<TopLevel> shown = x11::onScreenTopLevels(*x);
+  std::vector<TopLevel> shown = x11::onScreenTopLevels(*x, all);
   // Back to front, so the front windows are drawn last.
   for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
     const TopLevel& t = *it;

@@ -98,8 +98,9 @@ std::vector<TopLevel> topLevels(XConnection& x) {
   return list;
 }
 
-std::vector<TopLevel> onScreenTopLevels(XConnection& x) {
-  std::vector<TopLevel> list = topLevels(x);
+std::vector<TopLevel> onScreenTopLevels(XConnection& x) { return onScreenTopLevels(x, topLevels(x)); }
+
+std::vector<TopLevel> onScreenTopLevels(XConnection& x, std::vector<TopLevel> list) {
   list.erase(std::remove_if(list.begin(), list.end(),
                             [](const TopLevel& t) { return !t.viewable || t.overrideRedirect || t.inputOnly; }),
              list.end());

@@ -25,6 +25,7 @@ struct TopLevel {
 std::vector<TopLevel> topLevels(XConnection& x);
 // The viewable, non-override-redirect ones, top to bottom, with their clients.
 std::vector<TopLevel> onScreenTopLevels(XConnection& x);
+std::vector<TopLevel> onScreenTopLevels(XConnection& x, std::vector<TopLevel> all);
 // The top-level holding a window (the client, the frame or any descendant).
 std::optional<TopLevel> topLevelOf(XConnection& x, xcb_window_t w);
 std::vector<WindowInfo> describe(XConnection& x, const std::vector<TopLevel>& tops, double originX, double originY);
