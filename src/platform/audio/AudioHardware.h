@@ -49,7 +49,8 @@ struct DeviceInfo {
 // An aggregate device made of other devices, named by their unique ids.
 //  stacked:   an output device; whatever is played into it plays on every sub-device.
 //  otherwise: an input device; it carries the sound of all its sub-devices' inputs mixed.
-// The master sub-device (one of `subdevices`, or empty for the first) clocks the aggregate.
+// The master sub-device (one of `subdevices`, or empty for the first) comes first and sets the sample rate.
+// A sub-device named twice is taken once.
 struct AggregateDescription {
   std::string name;
   std::string uid;

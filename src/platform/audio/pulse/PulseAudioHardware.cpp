@@ -57,8 +57,8 @@ struct Snapshot {
       if (n.index == index) return &n;
     return nullptr;
   }
-  const Node* sourceNamed(const std::string& name) const {
-    for (const Node& n : sources)
+  const Node* named(const std::string& name, bool sink) const {
+    for (const Node& n : sink ? sinks : sources)
       if (n.name == name) return &n;
     return nullptr;
   }
@@ -636,20 +636,20 @@ Status PulseAudioHardware::createAggregateDevice(const AggregateDescription& des
     return st;
   };
   uint32_t deviceModule = PA_INVALID_INDEX;
+  const Node* master = s.named(names.front(), description.stacked);
+  const std::string rate = std::to_string(master && master->rate ? master->rate : 48000);
   if (description.stacked) {
     std::string slaves;
     for (const std::string& n : names) slaves += (slaves.empty() ? "" : ",") + n;
-    std::string args = "sink_name=" + uid + " slaves=" + slaves +
+    std::string args = "sink_name=" + uid + " slaves=" + slaves + " rate=" + rate +
                        " sink_properties=" + properties(description.name, uid, kRoleDevice);
     if (Status st = impl_->loadModule("module-combine-sink", args, deviceModule, call.deadline); st != kNoError)
       return st;
     loaded.push_back(deviceModule);
   } else {
-    const Node* master = s.sourceNamed(names.front());
-    uint32_t rate = master && master->rate ? master->rate : 48000;
     const std::string mix = uid + kMixSuffix;
     uint32_t module = PA_INVALID_INDEX;
-    std::string args = "sink_name=" + mix + " format=float32le rate=" + std::to_string(rate) +
+    std::string args = "sink_name=" + mix + " format=float32le rate=" + rate +
                        " channels=2 sink_properties=" + properties(description.name + " mix", uid, kRolePart);
     if (Status st = impl_->loadModule("module-null-sink", args, module, call.deadline); st != kNoError) return st;
     loaded.push_back(module);

@@ -17,9 +17,11 @@
 // aggregate (in this run or a later one) unloads every module it loaded, and a new aggregate of the same uid
 // first removes parts that a run which died while building one left behind.
 //
-// Threads. One pa_threaded_mainloop per object; a call holds the loop while it waits for the server, at most
-// the time-out per call. The connection is made on the first call and again on a call after it broke.
-// Listeners run on a notification thread of the object.
+// Threads. One pa_threaded_mainloop per object; calls run one at a time and wait for the server at most the
+// time-out (twice when a failed build must be undone). A time-out drops the connection. The connection is
+// made on the first call (or listener) and again on the first call after it broke; listeners hear changes
+// while it stands, and are told when it breaks and when it is made again. They run on a notification thread
+// of the object.
 #include "platform/audio/AudioHardware.h"
 
 #include <chrono>
