@@ -86,8 +86,8 @@ class AudioHardware {
   // The aggregate devices named exactly `name`, also those left behind by an earlier run.
   Status findAggregateDevices(const std::string& name, std::vector<DeviceInfo>& out);
 
-  // The listener is called, on a thread of the backend, after devices came or went (several changes in a
-  // row may give one call). It may call this layer. After removeDeviceListListener returns, it is not called
+  // The listener is called, on a thread of the backend, after devices came or went, also by this layer's own
+  // aggregate builds (several changes in a row may give one call). It may call this layer. After removeDeviceListListener returns, it is not called
   // any more (unless removed from inside its own call, which then finishes).
   using ListenerID = uint64_t;
   virtual ListenerID addDeviceListListener(std::function<void()> listener) = 0;

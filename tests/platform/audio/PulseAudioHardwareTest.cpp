@@ -396,7 +396,11 @@ TEST(PulseServerGone, CallsAnswerWithAStatusAndReconnectWhenTheServerIsBack) {
   ASSERT_TRUE(server.start());
   PulseAudioHardware hw({server.server(), std::chrono::milliseconds(500)});
   std::atomic<int> heard{0};
-  hw.addDeviceListListener([&] { ++heard; });
+  hw.addDeviceListListener([&] {
+    ++heard;
+    std::vector<DeviceInfo> again;
+    hw.devices(again);
+  });
   std::vector<DeviceInfo> list;
   ASSERT_EQ(hw.devices(list), kNoError);
 
@@ -412,6 +416,8 @@ TEST(PulseServerGone, CallsAnswerWithAStatusAndReconnectWhenTheServerIsBack) {
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (heard == 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_GT(heard, 0) << "listeners hear that the devices went";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LE(heard, 2) << "a listener that lists while the server is gone hears no news of it";
 
   ASSERT_TRUE(server.start({"module-null-sink sink_name=BlackHole2ch_UID"}));
   ASSERT_EQ(hw.devices(list), kNoError);

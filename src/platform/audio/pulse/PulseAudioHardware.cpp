@@ -172,6 +172,7 @@ struct PulseAudioHardware::Impl {
   pa_threaded_mainloop* loop = nullptr;
   pa_context* context = nullptr;
   bool wasConnected = false;
+  bool contextReady = false;  // the current context reached READY (its breaking is news to the listeners)
   bool connectionFailing = false;  // a connection failure was logged and nothing has succeeded since
   std::mutex callMutex;
 
@@ -239,6 +240,7 @@ struct PulseAudioHardware::Impl {
     pa_context_disconnect(context);
     pa_context_unref(context);
     context = nullptr;
+    contextReady = false;
   }
 
   Status connect(pa_usec_t deadline) {
@@ -304,7 +306,12 @@ struct PulseAudioHardware::Impl {
   // On the loop thread.
   void stateChanged(pa_context* c) {
     pa_context_state_t s = pa_context_get_state(c);
-    if (!PA_CONTEXT_IS_GOOD(s) && wasConnected) requestNotify();
+    if (s == PA_CONTEXT_READY) contextReady = true;
+    // Only a connection that stood: failed attempts are no news (and a listener that lists would loop).
+    if (!PA_CONTEXT_IS_GOOD(s) && contextReady) {
+      contextReady = false;
+      requestNotify();
+    }
     pa_threaded_mainloop_signal(loop, 0);
   }
 
