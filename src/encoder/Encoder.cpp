@@ -459,6 +459,7 @@ void Session::audioLoop() {
     while (av_audio_fifo_size(fifo) > 0) sendAudio(fifo, frame, pkt, std::min(frameSize, av_audio_fifo_size(fifo)), sent);
     if (avcodec_send_frame(aenc_, nullptr) >= 0) receivePackets(aenc_, pkt, false);
   }
+  writer_->audioEnded();
   if (out) av_freep(&out[0]);
   av_freep(&out);
   av_packet_free(&pkt);

@@ -20,7 +20,7 @@ constexpr AVRational kMs{1, 1000};
 // Sound is held for the video at most this far ahead of it: beyond, the video is taken as stalled.
 constexpr int64_t kMaxAudioHoldMs = 3000;
 // The size split looks ahead by the encoder's delay, at the byte rate of at least this much written media.
-constexpr int64_t kMinRateSpanMs = 1000;
+constexpr int64_t kMinRateSpanMs = 200;
 constexpr int64_t kMaxEncoderLagMs = 2000;
 
 bool exists(const std::string& path) {
@@ -36,6 +36,7 @@ PartWriter::PartWriter(const Container& container, std::string firstPath, SplitL
 PartWriter::~PartWriter() {
   finish(false);
   for (AVPacket*& p : heldAudio_) av_packet_free(&p);
+  for (AVPacket*& p : heldVideo_) av_packet_free(&p);
 }
 
 std::vector<std::string> PartWriter::paths() const {
@@ -218,17 +219,23 @@ int PartWriter::writeToPart(AVPacket* pkt, bool video) {
 
 bool PartWriter::wantKeyFrame(int64_t ptsMs) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (failed_ || !open_ || pendingCutMs_ || ptsMs <= part_.startMs) return false;
-  bool cut = limits_.ms > 0 && ptsMs - part_.startMs >= limits_.ms;
-  if (!cut && limits_.bytes > 0) {
-    // The frames still inside the encoder land in this file too: add them at the rate seen so far.
-    int64_t expected = partBytes();
-    const int64_t written = lastVideoPacketMs_ - part_.startMs;
-    if (lastVideoPacketMs_ != INT64_MIN && written >= kMinRateSpanMs && ptsMs > lastVideoPacketMs_)
-      expected += part_.payloadBytes * std::min(ptsMs - lastVideoPacketMs_, kMaxEncoderLagMs) / written;
-    cut = expected >= limits_.bytes;
+  if (failed_ || !open_ || ptsMs <= decidedStartMs_) return false;
+  bool cut = limits_.ms > 0 && ptsMs - decidedStartMs_ >= limits_.ms;
+  if (!cut && limits_.bytes > 0 && pendingCuts_.empty() && heldVideo_.empty()) {
+    // The frames still inside the encoder land in this file too: add them at the encoder's bit rate or the
+    // rate seen so far in this file, whichever is higher.
+    const int64_t lastMs = lastVideoPacketMs_ != INT64_MIN && lastVideoPacketMs_ >= part_.startMs ? lastVideoPacketMs_
+                                                                                                 : part_.startMs;
+    const int64_t lagMs = std::clamp<int64_t>(ptsMs - lastMs, 0, kMaxEncoderLagMs);
+    int64_t bytesPerSecond = video_->bit_rate / 8;
+    if (lastMs - part_.startMs >= kMinRateSpanMs)
+      bytesPerSecond = std::max(bytesPerSecond, part_.payloadBytes * 1000 / (lastMs - part_.startMs));
+    cut = partBytes() + bytesPerSecond * lagMs / 1000 >= limits_.bytes;
   }
-  if (cut) pendingCutMs_ = ptsMs;
+  if (cut) {
+    pendingCuts_.push_back(ptsMs);
+    decidedStartMs_ = ptsMs;
+  }
   return cut;
 }
 
@@ -241,32 +248,81 @@ void PartWriter::videoSubmitted(int64_t ptsMs) {
 void PartWriter::videoEnded() {
   std::lock_guard<std::mutex> lock(mutex_);
   videoEnded_ = true;
-  pendingCutMs_.reset();
-  drainAudio(true);
+  pendingCuts_.clear();
+  tryCut(false);
+  drainAudio(false);
+}
+
+void PartWriter::audioEnded() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  audioEnded_ = true;
+  tryCut(false);
+  drainAudio(false);
+}
+
+std::optional<int64_t> PartWriter::cutPointMs() const {
+  if (!heldVideo_.empty()) return cutReadyMs_;
+  if (!pendingCuts_.empty()) return pendingCuts_.front();
+  return std::nullopt;
 }
 
 int PartWriter::writeVideo(AVPacket* pkt) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (failed_) {
+  AVPacket* own = av_packet_alloc();
+  if (!own) {
     av_packet_unref(pkt);
-    return -1;
+    return AVERROR(ENOMEM);
+  }
+  av_packet_move_ref(own, pkt);
+  writeVideoLocked(own);
+  drainAudio(false);
+  return failed_ ? -1 : 0;
+}
+
+void PartWriter::writeVideoLocked(AVPacket* pkt) {
+  if (failed_) {
+    av_packet_free(&pkt);
+    return;
   }
   const int64_t ms = av_rescale_q(pkt->pts, videoTb_, kMs);
-  if (pendingCutMs_ && (pkt->flags & AV_PKT_FLAG_KEY) && ms >= *pendingCutMs_) {
-    pendingCutMs_.reset();
-    // The sound before the cut belongs to the file that ends here.
-    while (!heldAudio_.empty() && av_rescale_q(heldAudio_.front()->pts, audioTb_, kMs) < ms) {
-      AVPacket* a = heldAudio_.front();
-      heldAudio_.pop_front();
-      writeToPart(a, false);
-      av_packet_free(&a);
-    }
-    cutAt(ms, pkt->pts, av_rescale_q(ms, kMs, audioTb_));
+  if (heldVideo_.empty() && !pendingCuts_.empty() && (pkt->flags & AV_PKT_FLAG_KEY) && ms >= pendingCuts_.front()) {
+    // The cut waits until the sound has come as far: what is before it belongs to the file that ends.
+    pendingCuts_.pop_front();
+    cutReadyMs_ = ms;
+    heldVideo_.push_back(pkt);
+    tryCut(false);
+    return;
+  }
+  if (!heldVideo_.empty()) {
+    heldVideo_.push_back(pkt);
+    return;
   }
   lastVideoPacketMs_ = ms;
-  int rc = writeToPart(pkt, true);
-  drainAudio(false);
-  return rc;
+  writeToPart(pkt, true);
+  av_packet_free(&pkt);
+}
+
+void PartWriter::tryCut(bool force) {
+  if (heldVideo_.empty()) return;
+  const int64_t cutMs = cutReadyMs_;
+  const bool soundThere = audioIndex_ < 0 || audioEnded_ || receivedAudioMs_ >= cutMs;
+  const bool waitedTooLong = av_rescale_q(heldVideo_.back()->pts, videoTb_, kMs) - cutMs > kMaxAudioHoldMs;
+  if (!soundThere && !waitedTooLong && !force) return;
+  while (!heldAudio_.empty() && av_rescale_q(heldAudio_.front()->pts, audioTb_, kMs) < cutMs) {
+    AVPacket* a = heldAudio_.front();
+    heldAudio_.pop_front();
+    writeToPart(a, false);
+    av_packet_free(&a);
+  }
+  std::deque<AVPacket*> packets;
+  packets.swap(heldVideo_);
+  cutAt(cutMs, packets.front()->pts, av_rescale_q(cutMs, kMs, audioTb_));
+  lastVideoPacketMs_ = cutMs;
+  writeToPart(packets.front(), true);
+  av_packet_free(&packets.front());
+  packets.pop_front();
+  // The rest may reach a further cut.
+  for (AVPacket* v : packets) writeVideoLocked(v);
 }
 
 int PartWriter::writeAudio(AVPacket* pkt) {
@@ -281,18 +337,22 @@ int PartWriter::writeAudio(AVPacket* pkt) {
     return AVERROR(ENOMEM);
   }
   av_packet_move_ref(held, pkt);
+  receivedAudioMs_ = std::max(receivedAudioMs_, av_rescale_q(held->pts, audioTb_, kMs));
   heldAudio_.push_back(held);
+  tryCut(false);
   drainAudio(false);
   return failed_ ? -1 : 0;
 }
 
+// Writes the held sound that may go into the current file.
 void PartWriter::drainAudio(bool all) {
+  const std::optional<int64_t> cut = cutPointMs();
   while (!heldAudio_.empty()) {
     AVPacket* a = heldAudio_.front();
     const int64_t ms = av_rescale_q(a->pts, audioTb_, kMs);
+    if (!heldVideo_.empty() && ms >= cutReadyMs_) return;  // it goes into the next file
     if (!all && videoIndex_ >= 0 && !videoEnded_) {
-      const bool videoPast = part_.videoWritten && submittedMs_ != INT64_MIN && ms <= submittedMs_ &&
-                             !(pendingCutMs_ && ms >= *pendingCutMs_);
+      const bool videoPast = part_.videoWritten && submittedMs_ != INT64_MIN && ms <= submittedMs_ && !(cut && ms >= *cut);
       const bool videoStalled = av_rescale_q(heldAudio_.back()->pts, audioTb_, kMs) - ms > kMaxAudioHoldMs;
       if (!videoPast && !videoStalled) return;
     }
@@ -314,8 +374,11 @@ void PartWriter::routeAudio(AVPacket* pkt) {
 
 int PartWriter::finish(bool finishFile) {
   std::lock_guard<std::mutex> lock(mutex_);
+  pendingCuts_.clear();
+  while (open_ && !failed_ && !heldVideo_.empty()) tryCut(true);
+  for (AVPacket*& v : heldVideo_) av_packet_free(&v);
+  heldVideo_.clear();
   if (!open_) return failed_ ? -1 : 0;
-  pendingCutMs_.reset();
   drainAudio(true);
   closePart(finishFile);
   return failed_ ? -1 : 0;

@@ -3,8 +3,9 @@
 //
 // Packets arrive from two threads: video in decode order (time base of the video encoder), sound in order
 // (1 / sample rate). A cut is decided on the video thread when a frame is handed to the encoder (that frame
-// is made a key frame) and made when its packet comes out. Sound packets are held until the video has been
-// handed over past them, so each goes into the file its time belongs to; each file starts at time 0.
+// is made a key frame) and made once its packet has come out and the sound has come as far. Sound packets
+// are held until the video has been handed over past them, and video packets from the cut on until the
+// sound has reached it, so each packet goes into the file its time belongs to; each file starts at time 0.
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -45,8 +46,9 @@ class PartWriter {
   bool wantKeyFrame(int64_t ptsMs);
   // Video thread: the frame stamped ptsMs has been handed to the encoder.
   void videoSubmitted(int64_t ptsMs);
-  // Video thread: the video encoder is flushed.
+  // Video thread: the video encoder is flushed. Sound thread: the sound encoder is flushed.
   void videoEnded();
+  void audioEnded();
 
   // Each takes the packet's data; negative once writing has failed.
   int writeVideo(AVPacket* pkt);
@@ -82,6 +84,9 @@ class PartWriter {
   int writeToPart(AVPacket* pkt, bool video);
   int64_t chooseShiftMs(const AVPacket* pkt, bool video) const;
   void drainAudio(bool all);
+  void tryCut(bool force);
+  void writeVideoLocked(AVPacket* pkt);
+  std::optional<int64_t> cutPointMs() const;
   void routeAudio(AVPacket* pkt);
   void fail(int err, const char* what);
   int64_t partBytes() const;
@@ -105,11 +110,17 @@ class PartWriter {
   int partNumber_ = 1;
   std::vector<std::string> paths_;
   int64_t closedBytes_ = 0;
-  std::optional<int64_t> pendingCutMs_;
+  std::deque<int64_t> pendingCuts_;  // key frames forced for cuts, not yet out of the encoder
+  int64_t decidedStartMs_ = 0;      // start of the file the frames now handed over belong to
   int64_t submittedMs_ = INT64_MIN;
   int64_t lastVideoPacketMs_ = INT64_MIN;
   bool videoEnded_ = false;
+  bool audioEnded_ = false;
+  int64_t receivedAudioMs_ = INT64_MIN;
   std::deque<AVPacket*> heldAudio_;
+  // From the cut's key frame on, while the sound has not yet come as far as cutReadyMs_.
+  std::deque<AVPacket*> heldVideo_;
+  int64_t cutReadyMs_ = 0;
   std::atomic<bool> failed_{false};
   std::atomic<int64_t> totalBytes_{0};
 };
