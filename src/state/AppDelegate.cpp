@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "engine/FrameCompositor.h"
 #include "engine/QVRecordManager.h"
 #include "engine/SonyxDevice.h"
 #include "platform/foundation/UserDefaults.h"
@@ -125,6 +126,17 @@ void AppDelegate::loadSettings() {
   isMouseClickEffect = d.boolForKey("IsMouseClickEffect");
   isShowReverseTime = d.boolForKey("IsShowReverseTime");
 
+  // The text watermark's font and colour; a font this machine lacks keeps the system font of size 20.
+  if (d.hasKey("Watermark_fontName"))
+    textWatermarkFont = compositor::watermarkFont(d.stringForKey("Watermark_fontName"),
+                                                  static_cast<double>(static_cast<int64_t>(d.doubleForKey("Watermark_pointSize"))));
+  else
+    textWatermarkFont = compositor::watermarkFont("", 20);
+  const PlistArray color = d.arrayForKey("Watermark_color");
+  auto component = [&](size_t i) { return i < color.size() ? color[i].toDouble() : 0.0; };
+  textWatermarkColor = QColor::fromRgbF(static_cast<float>(component(0)), static_cast<float>(component(1)),
+                                        static_cast<float>(component(2)), 1.0f);
+
   timeFramStyleIndex = static_cast<long>(d.integerForKey("TimeFramStyleIndex"));
   watermarkAlpha = d.floatForKey("Watermark_alpha");
   isWatermarkShadow = d.boolForKey("Watermark_isShow");
@@ -161,6 +173,7 @@ QVRecordManager* AppDelegate::recordManager() {
   if (!recordManager_) {
     recordManager_ = std::make_unique<QVRecordManager>();
     recordManager_->delegate = this;
+    installRecorderEnvironment(recordManager_.get());
   }
   return recordManager_.get();
 }

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <QColor>
+#include <QFont>
+#include <QImage>
+
 #include "engine/QVRecordManager.h"
 #include "platform/foundation/Guarded.h"
 
@@ -60,6 +64,9 @@ class AppDelegate : public QVRecordAudioManagerDelegate {
   // ---- The recorder, made on first use
   QVRecordManager* recordManager();
 
+  // What the recorder asks of the platform and of these settings (made once, with the recorder).
+  void installRecorderEnvironment(QVRecordManager* recorder);
+
   // The time styles for the language in force (three in English, five otherwise).
   void rebuildTimeFramStyles();
   // The title of the main window's sound-format pop-up: the extension of a new sound file.
@@ -77,6 +84,11 @@ class AppDelegate : public QVRecordAudioManagerDelegate {
   std::atomic<bool> isCaptrueMirror{false};
   std::atomic<unsigned long> watermarkType{0};
   foundation::Shared<std::string> watermarkTextString;
+  // The picture stamped on every frame (text rendered into an image, or the image file), and the text
+  // watermark's attributes.
+  foundation::Shared<QImage> watermarkImage;
+  foundation::Shared<QFont> textWatermarkFont;
+  foundation::Shared<QColor> textWatermarkColor;
   std::atomic<float> watermarkAlpha{0};
   std::atomic<bool> isWatermarkShadow{false};
   std::atomic<long> timeFramStyleIndex{0};

@@ -20,6 +20,7 @@ namespace {
 class SharedStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    testenv::ensureGuiApplication();
     fs::remove_all(testenv::home() + "/.config");
     UserDefaults::resetStandard();
     AppDelegate::resetSharedInstanceForTesting();
@@ -166,4 +167,24 @@ TEST_F(SharedStateTest, OutputPathsAndListPath) {
 
   ::setenv("TZ", "UTC", 1);
   EXPECT_EQ(AppDelegate::dateToString(1767603787), "2026/01/05 09:03:07");
+}
+
+TEST_F(SharedStateTest, TextWatermarkAttributes) {
+  store().setObject(PlistValue(PlistArray{PlistValue(0.2), PlistValue(0.4), PlistValue(0.6)}), "Watermark_color");
+  store().setString("DejaVu Sans", "Watermark_fontName");
+  store().setDouble(13.7, "Watermark_pointSize");
+  AppDelegate* app = launch();
+  const QColor c = app->textWatermarkColor.get();
+  EXPECT_NEAR(c.redF(), 0.2, 1e-3);
+  EXPECT_NEAR(c.greenF(), 0.4, 1e-3);
+  EXPECT_NEAR(c.blueF(), 0.6, 1e-3);
+  EXPECT_EQ(c.alphaF(), 1.0);
+  EXPECT_EQ(app->textWatermarkFont.get().family().toStdString(), "DejaVu Sans");
+  EXPECT_EQ(app->textWatermarkFont.get().pixelSize(), 13);
+
+  store().setString("No Such Font Family", "Watermark_fontName");
+  store().removeObjectForKey("Watermark_color");
+  app = launch();
+  EXPECT_EQ(app->textWatermarkFont.get().pixelSize(), 20);
+  EXPECT_EQ(app->textWatermarkColor.get(), QColor::fromRgbF(0, 0, 0, 1));
 }
