@@ -170,6 +170,7 @@ TEST_F(SharedStateTest, OutputPathsAndListPath) {
 }
 
 TEST_F(SharedStateTest, TextWatermarkAttributes) {
+  store().setInteger(1, "IsFirstRun");
   store().setObject(PlistValue(PlistArray{PlistValue(0.2), PlistValue(0.4), PlistValue(0.6)}), "Watermark_color");
   store().setString("DejaVu Sans", "Watermark_fontName");
   store().setDouble(13.7, "Watermark_pointSize");
