@@ -61,6 +61,17 @@ class AppDelegate : public QVRecordAudioManagerDelegate {
   // Elapsed-time clock for frame time stamps and timed stops (monotonic).
   static double getElapsedClock();
 
+  // ---- Quitting
+  // Ends an open recording (its list entry is written and the file finished), turns capture off, destroys
+  // the two aggregate devices and gives back the default devices found before the first switch.
+  void quitSequence();
+  // The quit sequence, then the process ends with status 0.
+  [[noreturn]] void applicationShouldTerminateAfterLastWindowClosed();
+  [[noreturn]] void applicationWillTerminate();
+  // The record control's stop for the quit, and the camera window's close (installed by the windows).
+  std::function<void()> stopRecordingForQuit;
+  std::function<void()> closeCameraWindow;
+
   // ---- The recorder, made on first use
   QVRecordManager* recordManager();
 

@@ -189,3 +189,23 @@ TEST_F(SharedStateTest, TextWatermarkAttributes) {
   EXPECT_EQ(app->textWatermarkFont.get().pixelSize(), 20);
   EXPECT_EQ(app->textWatermarkColor.get(), QColor::fromRgbF(0, 0, 0, 1));
 }
+
+TEST_F(SharedStateTest, QuitDestroysTheAggregatesAndGivesBackTheDefaults) {
+  fake_.defaultInput = 2;
+  fake_.defaultOutput = 4;
+  AppDelegate* app = launch();
+  QVRecordManager* recorder = app->recordManager();
+  recorder->loadLXInputDevice();
+  recorder->loadLXOutPutDevice();
+  recorder->switchRecordType(QVRecordAudioTypeBoth);
+  ASSERT_NE(fake_.defaultInput, 2u);
+  app->quitSequence();
+  for (const auto& d : fake_.table) {
+    EXPECT_NE(d.name, "LX-InputDevice");
+    EXPECT_NE(d.name, "LX-OutputDevice");
+  }
+  EXPECT_EQ(fake_.defaultInput, 2u);
+  EXPECT_EQ(fake_.defaultOutput, 4u);
+  // Without aggregates the quit still goes through.
+  app->quitSequence();
+}
