@@ -15,6 +15,7 @@
 #include <QImage>
 
 #include "engine/QVRecordManager.h"
+#include "platform/ui/Application.h"
 #include "platform/foundation/Guarded.h"
 
 namespace ui {
@@ -37,7 +38,7 @@ class QVButton;
 class QVSetsWindowController;
 class VLVoiceWaveView;
 
-class AppDelegate : public QVRecordAudioManagerDelegate {
+class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationDelegate {
  public:
   static AppDelegate* sharedInstance();
   // Tests: drop the shared state so that the next sharedInstance() runs the set-up again.
@@ -60,6 +61,18 @@ class AppDelegate : public QVRecordAudioManagerDelegate {
   static double getNowTimeTimestamp();
   // Elapsed-time clock for frame time stamps and timed stops (monotonic).
   static double getElapsedClock();
+
+  // ---- The application (main-window instance)
+  // Builds the main window and hands it to the shared state.
+  void setWindow(HomeMainWindow* window);
+  HomeMainWindow* window() const { return window_; }
+  void applicationDidFinishLaunching(ui::Application&) override;
+  void applicationWillTerminate(ui::Application&) override;
+  bool applicationShouldHandleReopen(ui::Application&, bool hasVisibleWindows) override;
+  // Shows the main window when it is hidden, hides it when it is shown (alpha 1 and mouse events, or alpha 0).
+  void showHomeMainWindow();
+  // One item: "hideMain" while the main window is shown, "showMain" otherwise.
+  std::unique_ptr<ui::Menu> applicationDockMenu();
 
   // ---- Quitting
   // Ends an open recording (its list entry is written and the file finished), turns capture off, destroys
@@ -210,6 +223,7 @@ class AppDelegate : public QVRecordAudioManagerDelegate {
   void loadSettings();
 
   std::unique_ptr<QVRecordManager> recordManager_;
+  HomeMainWindow* window_ = nullptr;
 };
 
 template <class Devices>
