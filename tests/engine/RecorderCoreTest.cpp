@@ -209,3 +209,21 @@ TEST(RecorderDevices, MicrophoneLikeNames) {
     EXPECT_EQ(QVRecordManager::isMicrophoneLike(d), c.like) << c.name;
   }
 }
+
+TEST_F(AudioDevicesTest, ScreenSessionCropFollowsTheConfirmedRegion) {
+  install({F::input(2, "Built-in Microphone", "mic"), F::loopback(30), F::output(20, "Built-in Output", "out")});
+  QVRecordManager recorder;
+  const Rect region{100, 100, 800, 600};
+  recorder.setCaptureRect(region);
+  recorder.captrueScreenInputEnable(true);
+  recorder.captrueScreenInputEnable(true);
+  EXPECT_EQ(recorder.captureRect(), region);
+  ASSERT_TRUE(recorder.captureScreenInput);
+  EXPECT_EQ(recorder.captureScreenInput->cropRect(), region);
+  recorder.captrueScreenInputEnable(false);
+
+  recorder.setCaptureRect({});
+  recorder.captrueScreenInputEnable(true);
+  EXPECT_TRUE(recorder.captureScreenInput->cropRect().isZero());
+  recorder.captrueScreenInputEnable(false);
+}
