@@ -1,0 +1,658 @@
+#include "Encoder.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <thread>
+#include <vector>
+
+#include "BgraConverter.h"
+#include "Container.h"
+#include "EncoderLog.h"
+#include "Finisher.h"
+#include "PartWriter.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace media_encoder {
+namespace {
+
+constexpr AVRational kMs{1, 1000};
+constexpr int kMaxSide = 16384;
+constexpr size_t kVideoQueueBytes = 128u << 20;
+constexpr int kMaxAudioQueueSeconds = 60;
+constexpr const char* kPreset = "veryfast";
+
+void storeMax(std::atomic<int64_t>& a, int64_t v) {
+  int64_t cur = a.load();
+  while (v > cur && !a.compare_exchange_weak(cur, v)) {
+  }
+}
+
+struct FreeDeleter {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
+using Bytes = std::unique_ptr<uint8_t, FreeDeleter>;
+
+struct Frame {
+  Bytes data;
+  size_t capacity = 0;
+  int width = 0, height = 0;
+  int64_t ptsMs = 0;
+};
+
+}  // namespace
+
+// The running recording: encoders, the file writer and the two worker threads.
+class Session {
+ public:
+  explicit Session(const Settings& s) : s_(s) {}
+  ~Session();
+
+  int start();
+  int pushVideo(const VIDEO_PACKET* p, int64_t ptsMs);
+  int pushAudio(const EncoderAudioFrame* f);
+  int endVideo();
+  int endAudio();
+  bool done() const { return writerFinished_.load() && finisher_.idle(); }
+  int64_t encodedMs() const { return encodedMs_.load(); }
+  int64_t bytes() const { return writer_ ? writer_->totalBytes() : 0; }
+
+ private:
+  int openVideoEncoder(const AVOutputFormat* ofmt);
+  int openAudioEncoder(const AVOutputFormat* ofmt);
+  void videoLoop();
+  void audioLoop();
+  void receivePackets(AVCodecContext* enc, AVPacket* pkt, bool video);
+  void sendAudio(AVAudioFifo* fifo, AVFrame* frame, AVPacket* pkt, int samples, int64_t& sent);
+  void workerEnded();
+
+  const Settings s_;
+  AVCodecContext* venc_ = nullptr;
+  AVCodecContext* aenc_ = nullptr;
+  Finisher finisher_;
+  std::unique_ptr<PartWriter> writer_;
+  int64_t videoFrameTicks_ = 1;
+  int64_t videoFrameMs_ = 33;
+
+  std::mutex videoMutex_;
+  std::condition_variable videoCv_;
+  std::deque<Frame> videoQueue_;
+  std::vector<Frame> framePool_;
+  size_t videoCapacity_ = 3;
+  int videoInFlight_ = 0;
+  bool videoInputEnded_ = false;
+
+  std::mutex audioMutex_;
+  std::condition_variable audioCv_;
+  std::deque<std::vector<uint8_t>> audioQueue_;
+  size_t audioQueuedBytes_ = 0;
+  size_t audioCapacity_ = 0;
+  bool audioInputEnded_ = false;
+
+  std::atomic<bool> abort_{false};
+  std::atomic<int> workersRunning_{0};
+  std::atomic<bool> writerFinished_{false};
+  std::atomic<int64_t> encodedMs_{0};
+  std::atomic<uint64_t> framesIn_{0}, framesDropped_{0}, audioBytesDropped_{0};
+  std::thread videoThread_, audioThread_;
+};
+
+int Session::openVideoEncoder(const AVOutputFormat* ofmt) {
+  const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+  if (!codec) codec = avcodec_find_encoder(AV_CODEC_ID_H264);
+  if (!codec) return AVERROR_ENCODER_NOT_FOUND;
+  venc_ = avcodec_alloc_context3(codec);
+  if (!venc_) return AVERROR(ENOMEM);
+  const double fps = s_.fps > 0 ? s_.fps : 30;
+  const AVRational rate = av_d2q(fps, 1001000);
+  venc_->width = evenUp(s_.outputWidth);
+  venc_->height = evenUp(s_.outputHeight);
+  venc_->pix_fmt = AV_PIX_FMT_YUV420P;
+  venc_->framerate = rate;
+  venc_->time_base = s_.container->frameRateTimeBase ? av_inv_q(rate) : kMs;
+  videoFrameTicks_ = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), venc_->time_base));
+  videoFrameMs_ = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), kMs));
+  venc_->gop_size = std::max(1, static_cast<int>(std::lround(2 * fps)));
+  if (s_.videoKbps > 0) venc_->bit_rate = static_cast<int64_t>(s_.videoKbps * 1000);
+  venc_->color_range = AVCOL_RANGE_MPEG;
+  venc_->colorspace = AVCOL_SPC_BT709;
+  venc_->color_primaries = AVCOL_PRI_BT709;
+  venc_->color_trc = AVCOL_TRC_BT709;
+  if (ofmt->flags & AVFMT_GLOBALHEADER) venc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  AVDictionary* opts = nullptr;
+  av_dict_set(&opts, "preset", kPreset, 0);
+  av_dict_set(&opts, "forced-idr", "1", 0);
+  int rc = avcodec_open2(venc_, codec, &opts);
+  av_dict_free(&opts);
+  return rc;
+}
+
+int Session::openAudioEncoder(const AVOutputFormat* ofmt) {
+  const AVCodec* codec = s_.container->audio == AV_CODEC_ID_MP3 ? avcodec_find_encoder_by_name("libmp3lame")
+                                                                : avcodec_find_encoder(s_.container->audio);
+  if (!codec) return AVERROR_ENCODER_NOT_FOUND;
+  aenc_ = avcodec_alloc_context3(codec);
+  if (!aenc_) return AVERROR(ENOMEM);
+  const AVSampleFormat preferred = s_.container->audio == AV_CODEC_ID_AAC ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_S32P;
+  aenc_->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+  for (const AVSampleFormat* f = codec->sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; f++)
+    if (*f == preferred) aenc_->sample_fmt = preferred;
+  aenc_->sample_rate = s_.outputRate > 0 ? s_.outputRate : s_.sourceRate;
+  av_channel_layout_default(&aenc_->ch_layout, s_.outputChannels > 0 ? s_.outputChannels : s_.sourceChannels);
+  aenc_->time_base = {1, aenc_->sample_rate};
+  if (s_.container->audio != AV_CODEC_ID_PCM_S16LE)
+    aenc_->bit_rate = s_.audioBitrateArg > 0 ? static_cast<int64_t>(s_.audioBitrateArg * 10) : 128000;
+  if (ofmt->flags & AVFMT_GLOBALHEADER) aenc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  return avcodec_open2(aenc_, codec, nullptr);
+}
+
+int Session::start() {
+  const AVOutputFormat* ofmt = av_guess_format(s_.container->muxer, nullptr, nullptr);
+  if (!ofmt) return MEDIA_ENCODER_EOPEN;
+  const bool video = s_.container->video != AV_CODEC_ID_NONE && s_.imageWidth > 0;
+  const bool audio = s_.container->audio != AV_CODEC_ID_NONE && s_.audioSource;
+  if (!video && !audio) {
+    log("%s: nothing to record (no picture or sound settings for this container)", s_.path.c_str());
+    return MEDIA_ENCODER_ESTATE;
+  }
+  int rc = 0;
+  if (video && (rc = openVideoEncoder(ofmt)) < 0) {
+    log("%s: cannot open the video encoder (%s)", s_.path.c_str(), errorText(rc).c_str());
+    return MEDIA_ENCODER_EOPEN;
+  }
+  if (audio && (rc = openAudioEncoder(ofmt)) < 0) {
+    log("%s: cannot open the sound encoder (%s)", s_.path.c_str(), errorText(rc).c_str());
+    return MEDIA_ENCODER_EOPEN;
+  }
+  SplitLimits limits{int64_t{s_.limitSeconds} * 1000, int64_t{s_.limitMegabytes} * 1000000};
+  writer_ = std::make_unique<PartWriter>(*s_.container, s_.path, limits, finisher_);
+  if ((rc = writer_->open(video ? venc_ : nullptr, audio ? aenc_ : nullptr)) < 0) {
+    log("%s: cannot open the file (%s)", s_.path.c_str(), errorText(rc).c_str());
+    writer_.reset();
+    return MEDIA_ENCODER_EOPEN;
+  }
+  if (video) {
+    const size_t frameBytes = size_t{4} * s_.imageWidth * s_.imageHeight;
+    videoCapacity_ = std::clamp<size_t>(kVideoQueueBytes / frameBytes, 3, 64);
+    workersRunning_++;
+  }
+  if (audio) {
+    audioCapacity_ = size_t{4} * s_.sourceChannels * s_.sourceRate * kMaxAudioQueueSeconds;
+    workersRunning_++;
+  }
+  if (video) videoThread_ = std::thread([this] { videoLoop(); });
+  if (audio) audioThread_ = std::thread([this] { audioLoop(); });
+  return 0;
+}
+
+Session::~Session() {
+  abort_ = true;
+  {
+    std::lock_guard<std::mutex> lock(videoMutex_);
+    videoInputEnded_ = true;
+  }
+  {
+    std::lock_guard<std::mutex> lock(audioMutex_);
+    audioInputEnded_ = true;
+  }
+  videoCv_.notify_all();
+  audioCv_.notify_all();
+  if (videoThread_.joinable()) videoThread_.join();
+  if (audioThread_.joinable()) audioThread_.join();
+  finisher_.cancel();
+  if (writer_) {
+    writer_->finish(false);
+    const auto paths = writer_->paths();
+    if (venc_)
+      log("closed %s (%zu file%s): %llu frames pushed, %llu dropped because the encoder was behind",
+          s_.path.c_str(), paths.size(), paths.size() == 1 ? "" : "s",
+          static_cast<unsigned long long>(framesIn_.load()), static_cast<unsigned long long>(framesDropped_.load()));
+    else
+      log("closed %s (%zu file%s)", s_.path.c_str(), paths.size(), paths.size() == 1 ? "" : "s");
+    if (audioBytesDropped_)
+      log("%s: %llu bytes of sound dropped because the encoder was behind", s_.path.c_str(),
+          static_cast<unsigned long long>(audioBytesDropped_.load()));
+  }
+  writer_.reset();
+  avcodec_free_context(&venc_);
+  avcodec_free_context(&aenc_);
+}
+
+int Session::pushVideo(const VIDEO_PACKET* p, int64_t ptsMs) {
+  if (!venc_) return MEDIA_ENCODER_ENOSTREAM;
+  if (!p || !p->data || (p->format != MEDIA_ENCODER_PIXEL_FORMAT_BGRA && p->format != MEDIA_ENCODER_IMAGE_FORMAT_BGRA) ||
+      p->width <= 0 || p->height <= 0 || p->width > kMaxSide || p->height > kMaxSide ||
+      int64_t{p->bytesPerRow} < int64_t{p->width} * 4 ||
+      int64_t{p->size} < int64_t{p->bytesPerRow} * (p->height - 1) + int64_t{p->width} * 4)
+    return MEDIA_ENCODER_EARG;
+  if (writer_->failed()) return MEDIA_ENCODER_EWRITE;
+  const size_t row = size_t{4} * p->width;
+  const size_t need = row * p->height;
+  Frame f;
+  {
+    std::lock_guard<std::mutex> lock(videoMutex_);
+    if (videoInputEnded_) return MEDIA_ENCODER_ESTATE;
+    framesIn_++;
+    if (videoQueue_.size() + videoInFlight_ >= videoCapacity_) {
+      framesDropped_++;
+      return 1;
+    }
+    videoInFlight_++;
+    if (!framePool_.empty()) {
+      f = std::move(framePool_.back());
+      framePool_.pop_back();
+    }
+  }
+  if (f.capacity < need) {
+    f.data.reset(static_cast<uint8_t*>(std::aligned_alloc(64, (need + 63) & ~size_t{63})));
+    f.capacity = f.data ? need : 0;
+  }
+  if (!f.data) {
+    std::lock_guard<std::mutex> lock(videoMutex_);
+    videoInFlight_--;
+    return MEDIA_ENCODER_ENOMEM;
+  }
+  if (size_t(p->bytesPerRow) == row) {
+    std::memcpy(f.data.get(), p->data, need);
+  } else {
+    for (int y = 0; y < p->height; y++) std::memcpy(f.data.get() + row * y, p->data + size_t(p->bytesPerRow) * y, row);
+  }
+  f.width = p->width;
+  f.height = p->height;
+  f.ptsMs = ptsMs;
+  {
+    std::lock_guard<std::mutex> lock(videoMutex_);
+    videoInFlight_--;
+    videoQueue_.push_back(std::move(f));
+  }
+  videoCv_.notify_one();
+  return 0;
+}
+
+int Session::pushAudio(const EncoderAudioFrame* f) {
+  if (!aenc_) return MEDIA_ENCODER_ENOSTREAM;
+  if (!f || f->size < 0 || (f->size > 0 && !f->buffer)) return MEDIA_ENCODER_EARG;
+  if (writer_->failed()) return MEDIA_ENCODER_EWRITE;
+  if (f->size == 0) return 0;
+  std::vector<uint8_t> bytes(f->buffer, f->buffer + f->size);
+  {
+    std::lock_guard<std::mutex> lock(audioMutex_);
+    if (audioInputEnded_) return MEDIA_ENCODER_ESTATE;
+    if (audioQueuedBytes_ + bytes.size() > audioCapacity_) {
+      audioBytesDropped_ += bytes.size();
+      return 1;
+    }
+    audioQueuedBytes_ += bytes.size();
+    audioQueue_.push_back(std::move(bytes));
+  }
+  audioCv_.notify_one();
+  return 0;
+}
+
+int Session::endVideo() {
+  if (venc_) {
+    std::lock_guard<std::mutex> lock(videoMutex_);
+    videoInputEnded_ = true;
+  }
+  videoCv_.notify_all();
+  return 0;
+}
+
+int Session::endAudio() {
+  if (aenc_) {
+    std::lock_guard<std::mutex> lock(audioMutex_);
+    audioInputEnded_ = true;
+  }
+  audioCv_.notify_all();
+  return 0;
+}
+
+void Session::receivePackets(AVCodecContext* enc, AVPacket* pkt, bool video) {
+  while (avcodec_receive_packet(enc, pkt) >= 0) {
+    if (video) {
+      if (pkt->duration <= 0) pkt->duration = videoFrameTicks_;
+      writer_->writeVideo(pkt);
+    } else {
+      writer_->writeAudio(pkt);
+    }
+    av_packet_unref(pkt);
+  }
+}
+
+void Session::videoLoop() {
+  AVFrame* yuv = av_frame_alloc();
+  AVPacket* pkt = av_packet_alloc();
+  ScalingConverter scaler;
+  bool ok = yuv && pkt;
+  if (ok) {
+    yuv->format = AV_PIX_FMT_YUV420P;
+    yuv->width = venc_->width;
+    yuv->height = venc_->height;
+    yuv->color_range = AVCOL_RANGE_MPEG;
+    yuv->colorspace = AVCOL_SPC_BT709;
+    ok = av_frame_get_buffer(yuv, 64) >= 0;
+  }
+  const bool direct = evenUp(s_.outputWidth) == evenUp(s_.imageWidth) && evenUp(s_.outputHeight) == evenUp(s_.imageHeight);
+  int64_t lastPts = INT64_MIN;
+  while (ok) {
+    Frame f;
+    {
+      std::unique_lock<std::mutex> lock(videoMutex_);
+      videoCv_.wait(lock, [this] { return !videoQueue_.empty() || videoInputEnded_; });
+      if (abort_ || videoQueue_.empty()) break;
+      f = std::move(videoQueue_.front());
+      videoQueue_.pop_front();
+    }
+    if (!writer_->failed() && av_frame_make_writable(yuv) >= 0) {
+      if (direct && f.width == s_.imageWidth && f.height == s_.imageHeight)
+        convertBgra(f.data.get(), size_t{4} * f.width, f.width, f.height, yuv);
+      else
+        scaler.convert(f.data.get(), size_t{4} * f.width, f.width, f.height, yuv);
+      int64_t pts = av_rescale_q(f.ptsMs, kMs, venc_->time_base);
+      if (lastPts != INT64_MIN && pts <= lastPts) pts = lastPts + 1;
+      lastPts = pts;
+      const int64_t ptsMs = av_rescale_q(pts, venc_->time_base, kMs);
+      yuv->pts = pts;
+      yuv->pict_type = writer_->wantKeyFrame(ptsMs) ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+      int rc = avcodec_send_frame(venc_, yuv);
+      writer_->videoSubmitted(ptsMs);
+      if (rc >= 0) storeMax(encodedMs_, ptsMs + videoFrameMs_);
+      receivePackets(venc_, pkt, true);
+    }
+    std::lock_guard<std::mutex> lock(videoMutex_);
+    framePool_.push_back(std::move(f));
+  }
+  if (ok && !abort_ && !writer_->failed() && avcodec_send_frame(venc_, nullptr) >= 0) receivePackets(venc_, pkt, true);
+  writer_->videoEnded();
+  av_packet_free(&pkt);
+  av_frame_free(&yuv);
+  {
+    std::lock_guard<std::mutex> lock(videoMutex_);
+    videoQueue_.clear();
+    framePool_.clear();
+  }
+  workerEnded();
+}
+
+void Session::sendAudio(AVAudioFifo* fifo, AVFrame* frame, AVPacket* pkt, int samples, int64_t& sent) {
+  av_frame_unref(frame);
+  frame->nb_samples = samples;
+  frame->format = aenc_->sample_fmt;
+  frame->sample_rate = aenc_->sample_rate;
+  av_channel_layout_copy(&frame->ch_layout, &aenc_->ch_layout);
+  if (av_frame_get_buffer(frame, 0) < 0) return;
+  av_audio_fifo_read(fifo, reinterpret_cast<void**>(frame->data), samples);
+  frame->pts = sent;
+  sent += samples;
+  if (avcodec_send_frame(aenc_, frame) >= 0) storeMax(encodedMs_, av_rescale(sent, 1000, aenc_->sample_rate));
+  receivePackets(aenc_, pkt, false);
+}
+
+void Session::audioLoop() {
+  AVChannelLayout inLayout;
+  av_channel_layout_default(&inLayout, s_.sourceChannels);
+  SwrContext* swr = nullptr;
+  bool ok = swr_alloc_set_opts2(&swr, &aenc_->ch_layout, aenc_->sample_fmt, aenc_->sample_rate, &inLayout,
+                                AV_SAMPLE_FMT_S32, s_.sourceRate, 0, nullptr) >= 0 &&
+            swr_init(swr) >= 0;
+  av_channel_layout_uninit(&inLayout);
+  AVAudioFifo* fifo = ok ? av_audio_fifo_alloc(aenc_->sample_fmt, aenc_->ch_layout.nb_channels, 8192) : nullptr;
+  AVFrame* frame = av_frame_alloc();
+  AVPacket* pkt = av_packet_alloc();
+  ok = ok && fifo && frame && pkt;
+  const int frameSize = aenc_->frame_size > 0 ? aenc_->frame_size : 1024;
+  const size_t sampleBytes = size_t{4} * s_.sourceChannels;
+  uint8_t** out = nullptr;
+  int outCapacity = 0;
+  std::vector<uint8_t> pending;  // bytes of a sample cut across two pushes
+  int64_t sent = 0;
+  auto convert = [&](const uint8_t* in, int inSamples) {
+    const int need = swr_get_out_samples(swr, inSamples);
+    if (need > outCapacity) {
+      if (out) av_freep(&out[0]);
+      av_freep(&out);
+      if (av_samples_alloc_array_and_samples(&out, nullptr, aenc_->ch_layout.nb_channels, need, aenc_->sample_fmt,
+                                             0) < 0)
+        return;
+      outCapacity = need;
+    }
+    const uint8_t* inPlanes[1] = {in};
+    int n = swr_convert(swr, out, outCapacity, in ? inPlanes : nullptr, inSamples);
+    if (n > 0) av_audio_fifo_write(fifo, reinterpret_cast<void**>(out), n);
+  };
+  while (ok) {
+    std::vector<uint8_t> chunk;
+    {
+      std::unique_lock<std::mutex> lock(audioMutex_);
+      audioCv_.wait(lock, [this] { return !audioQueue_.empty() || audioInputEnded_; });
+      if (abort_ || audioQueue_.empty()) break;
+      chunk = std::move(audioQueue_.front());
+      audioQueue_.pop_front();
+      audioQueuedBytes_ -= chunk.size();
+    }
+    if (writer_->failed()) continue;
+    if (!pending.empty()) {
+      pending.insert(pending.end(), chunk.begin(), chunk.end());
+      chunk.swap(pending);
+      pending.clear();
+    }
+    const int samples = static_cast<int>(chunk.size() / sampleBytes);
+    pending.assign(chunk.begin() + samples * sampleBytes, chunk.end());
+    if (samples > 0) convert(chunk.data(), samples);
+    while (av_audio_fifo_size(fifo) >= frameSize) sendAudio(fifo, frame, pkt, frameSize, sent);
+  }
+  if (ok && !abort_ && !writer_->failed()) {
+    convert(nullptr, 0);
+    while (av_audio_fifo_size(fifo) > 0) sendAudio(fifo, frame, pkt, std::min(frameSize, av_audio_fifo_size(fifo)), sent);
+    if (avcodec_send_frame(aenc_, nullptr) >= 0) receivePackets(aenc_, pkt, false);
+  }
+  writer_->audioEnded();
+  if (out) av_freep(&out[0]);
+  av_freep(&out);
+  av_packet_free(&pkt);
+  av_frame_free(&frame);
+  if (fifo) av_audio_fifo_free(fifo);
+  swr_free(&swr);
+  {
+    std::lock_guard<std::mutex> lock(audioMutex_);
+    audioQueue_.clear();
+    audioQueuedBytes_ = 0;
+  }
+  workerEnded();
+}
+
+void Session::workerEnded() {
+  if (--workersRunning_ > 0) return;
+  writer_->finish(!abort_);
+  writerFinished_ = true;
+}
+
+Encoder::Encoder() = default;
+Encoder::~Encoder() = default;
+
+template <class F>
+int Encoder::configure(F apply) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (session_) return MEDIA_ENCODER_ESTATE;
+  return apply(settings_);
+}
+
+int Encoder::setOutputPath(const char* path) {
+  return configure([&](Settings& s) {
+    if (!path || !*path) return int{MEDIA_ENCODER_EARG};
+    const std::string p(path);
+    const Container* c = containerForPath(p);
+    if (!c) {
+      log("%s: unknown container (extension)", path);
+      return int{MEDIA_ENCODER_EPATH};
+    }
+    const size_t slash = p.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+      log("%s: the folder cannot be written (%s)", path, std::strerror(errno));
+      return int{MEDIA_ENCODER_EPATH};
+    }
+    s.path = p;
+    s.container = c;
+    return 0;
+  });
+}
+
+int Encoder::setImageSize(int width, int height) {
+  return configure([&](Settings& s) {
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return int{MEDIA_ENCODER_EARG};
+    s.imageWidth = width;
+    s.imageHeight = height;
+    if (s.outputWidth == 0) {
+      s.outputWidth = width;
+      s.outputHeight = height;
+    }
+    return 0;
+  });
+}
+
+int Encoder::setImageFormat(int format) {
+  return configure([&](Settings&) {
+    return format == MEDIA_ENCODER_IMAGE_FORMAT_BGRA || format == MEDIA_ENCODER_PIXEL_FORMAT_BGRA ? 0
+                                                                                                  : int{MEDIA_ENCODER_EARG};
+  });
+}
+
+int Encoder::setOutputSize(int width, int height) {
+  return configure([&](Settings& s) {
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return int{MEDIA_ENCODER_EARG};
+    s.outputWidth = width;
+    s.outputHeight = height;
+    return 0;
+  });
+}
+
+int Encoder::setFps(double fps) {
+  return configure([&](Settings& s) {
+    if (!std::isfinite(fps) || fps <= 0 || fps > 1000) return int{MEDIA_ENCODER_EARG};
+    s.fps = fps;
+    return 0;
+  });
+}
+
+int Encoder::setVideoBitrate(double kbps) {
+  return configure([&](Settings& s) {
+    if (!std::isfinite(kbps) || kbps < 0 || kbps > 1e6) return int{MEDIA_ENCODER_EARG};
+    s.videoKbps = kbps;
+    return 0;
+  });
+}
+
+int Encoder::setAudioSrcContext(int channels, int rate, int format) {
+  return configure([&](Settings& s) {
+    if (channels < 1 || channels > 8 || rate < 8000 || rate > 192000 || format != MEDIA_ENCODER_SAMPLE_FORMAT_S32)
+      return int{MEDIA_ENCODER_EARG};
+    s.audioSource = true;
+    s.sourceChannels = channels;
+    s.sourceRate = rate;
+    return 0;
+  });
+}
+
+int Encoder::setAudioBitrate(double tensOfBits) {
+  return configure([&](Settings& s) {
+    if (!std::isfinite(tensOfBits) || tensOfBits < 0 || tensOfBits > 64000) return int{MEDIA_ENCODER_EARG};
+    s.audioBitrateArg = tensOfBits;
+    return 0;
+  });
+}
+
+int Encoder::setAudioEncodeContext(int channels, int rate) {
+  return configure([&](Settings& s) {
+    if (channels < 0 || channels > 8 || (rate != 0 && (rate < 8000 || rate > 192000))) return int{MEDIA_ENCODER_EARG};
+    s.outputChannels = channels;
+    s.outputRate = rate;
+    return 0;
+  });
+}
+
+int Encoder::setLimitTime(int seconds) {
+  return configure([&](Settings& s) {
+    if (seconds < 0) return int{MEDIA_ENCODER_EARG};
+    s.limitSeconds = seconds;
+    return 1;
+  });
+}
+
+int Encoder::setLimitSize(int megabytes) {
+  return configure([&](Settings& s) {
+    if (megabytes < 0) return int{MEDIA_ENCODER_EARG};
+    s.limitMegabytes = megabytes;
+    return 1;
+  });
+}
+
+int Encoder::encode() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (session_) return MEDIA_ENCODER_ESTATE;
+  if (!settings_.container) return MEDIA_ENCODER_EPATH;
+  auto session = std::make_unique<Session>(settings_);
+  int rc = session->start();
+  if (rc < 0) return rc;
+  session_ = std::move(session);
+  return 0;
+}
+
+int Encoder::pushVideo(const VIDEO_PACKET* packet, int64_t ptsMs) {
+  Session* s;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    s = session_.get();
+  }
+  return s ? s->pushVideo(packet, ptsMs) : int{MEDIA_ENCODER_ESTATE};
+}
+
+int Encoder::pushAudio(const EncoderAudioFrame* frame) {
+  Session* s;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    s = session_.get();
+  }
+  return s ? s->pushAudio(frame) : int{MEDIA_ENCODER_ESTATE};
+}
+
+int Encoder::pushVideoTrailer() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return session_ ? session_->endVideo() : int{MEDIA_ENCODER_ESTATE};
+}
+
+int Encoder::pushAudioTrailer() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return session_ ? session_->endAudio() : int{MEDIA_ENCODER_ESTATE};
+}
+
+int Encoder::isDone() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!session_) return MEDIA_ENCODER_ESTATE;
+  return session_->done() ? 1 : 0;
+}
+
+int64_t Encoder::encodedTimestamp() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return session_ ? session_->encodedMs() : 0;
+}
+
+int64_t Encoder::fileSize() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return session_ ? session_->bytes() : 0;
+}
+
+}  // namespace media_encoder

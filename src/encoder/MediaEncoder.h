@@ -1,0 +1,138 @@
+#ifndef MEDIA_ENCODER_H
+#define MEDIA_ENCODER_H
+/*
+ * libMediaEncoder: records BGRA frames and 32-bit PCM sound into one media file (or a series of files).
+ *
+ * Call order for one recording:
+ *   h = apiEncoderCreate();
+ *   apiEncoderSetOutputPath(h, path);                 container from the extension
+ *   apiEncoderSetAudioSrcContext / SetAudioBitrate / SetAudioEncodeContext   (a recording with sound)
+ *   apiEncoderSetImageSize / SetImageFormat / SetOutputSize / SetFps / SetVideoBitrate   (with pictures)
+ *   apiEncoderSetLimitTime / SetLimitSize;            split limits, 0 = none
+ *   apiEncoderEncode(h);                              opens the file; pushes are accepted from now on
+ *   apiEncoderPushVideo / apiEncoderPushAudio ...     from any thread, never two calls on one handle at once
+ *   apiEncodePushVideoTrailer(h); apiEncodePushAudioTrailer(h);
+ *   while (apiEncodeIsDone(h) != 1) sleep 1 ms;
+ *   apiEncoderClose(h);
+ *
+ * Results: 0 or more = success (the two limit calls and a finished apiEncodeIsDone answer exactly 1),
+ * negative = failure, one of the MEDIA_ENCODER_E* codes below. The library writes its own diagnostics to
+ * stderr, prefixed "MediaEncoder: ".
+ *
+ * Containers, by the output path's extension (any letter case):
+ *   .mov .mp4 .m4v   H.264 + AAC      .flv  H.264 + AAC      .avi  H.264 + MP3
+ *   .m4a             AAC              .mp3  MP3              .wav  PCM signed 16-bit
+ * A stream is written when its settings were given: pictures once the image size is set (video containers
+ * only), sound once the sound source format is set. Any other extension, or a folder that cannot be written,
+ * is refused (MEDIA_ENCODER_EPATH).
+ *
+ * Pictures: frames are 32-bit BGRA with premultiplied alpha (rows top to bottom); they are written as if
+ * over black (alpha is not otherwise used), converted to 4:2:0 BT.709 limited range. H.264 4:2:0 needs even
+ * sizes: an odd width or height is padded by one pixel, repeating the last column or row (1281x721 is
+ * written as 1282x722). A frame whose size differs from the image size is scaled to the output size.
+ * Time stamps are milliseconds of presentation time: the file's timing follows them exactly, so stretches
+ * left out of the stamps (a pause) leave no gap. A stamp at or before the previous one is moved to 1 ms
+ * after it.
+ *
+ * Sound: interleaved 32-bit signed PCM (sample-format code 2), placed by the order and amount of the bytes
+ * pushed, starting at time 0. The sound bit rate argument is in units of 10 bit/s: 12800 gives a
+ * 128 kbit/s track; 0 gives 128 kbit/s. The video bit rate is in kbit/s (8000 = 8 Mbit/s).
+ *
+ * Pushes copy what they keep and return at once; conversion, encoding and writing run on the library's own
+ * threads. Frames wait in a bounded queue (about 128 MB, at least 3 frames); a frame that finds it full is
+ * dropped, counted and the push answers 1. The count is logged when the handle closes.
+ *
+ * Crash safety: MP4, MOV, M4V and M4A are written as fragmented files while recording (a fragment about
+ * every second), so a file cut short by a crash stays readable up to about two seconds before the crash.
+ * When a file ends, it is rewritten with a normal index beside it (".<name>.finishing") and renamed over
+ * the fragmented one; the path always holds a readable file. FLV, MP3 and WAV are readable as written;
+ * AVI gets its index when the file ends (a cut-short AVI is readable by index-less readers).
+ *
+ * Splitting: apiEncoderSetLimitTime takes seconds, apiEncoderSetLimitSize megabytes (1,000,000 bytes). A
+ * file with pictures ends at a key frame forced where the limit is reached (for the size limit, where the
+ * encoder's pending output is expected to reach it); a sound-only file ends at the packet that reaches it.
+ * Recording goes on without a gap in further files in the same folder, named from the first file's stem:
+ * "/v/rec.mp4" continues in "/v/rec_part2.mp4", "/v/rec_part3.mp4", ...; a name that already exists gets
+ * "_1", "_2", ... appended before the extension ("/v/rec_part2_1.mp4"). Each file starts at time 0.
+ *
+ * Write errors (a full disk): the pushes from then on answer MEDIA_ENCODER_EWRITE, the error is logged
+ * once, and the file written so far stays readable. apiEncodeIsDone still comes to 1.
+ *
+ * apiEncoderGetEncodedTimestamp: milliseconds of media handed to the encoders so far, all files of the
+ * recording together. apiEncoderGetFileSize: bytes written so far, all files of the recording together.
+ */
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define MEDIA_ENCODER_API __attribute__((visibility("default")))
+
+typedef struct MediaEncoder MediaEncoder; /* opaque handle */
+
+enum {
+  MEDIA_ENCODER_IMAGE_FORMAT_BGRA = 1000, /* apiEncoderSetImageFormat: frames are BGRA */
+  MEDIA_ENCODER_PIXEL_FORMAT_BGRA = 1005, /* VIDEO_PACKET.format (1000 is taken as the same) */
+  MEDIA_ENCODER_SAMPLE_FORMAT_S32 = 2     /* apiEncoderSetAudioSrcContext: interleaved int32 samples */
+};
+
+enum {
+  MEDIA_ENCODER_EHANDLE = -1,   /* no handle, or one already closed */
+  MEDIA_ENCODER_EARG = -2,      /* an argument out of range */
+  MEDIA_ENCODER_ESTATE = -3,    /* the call does not fit the handle's state (a setting after the start) */
+  MEDIA_ENCODER_EPATH = -4,     /* unknown extension, or the folder cannot be written */
+  MEDIA_ENCODER_EOPEN = -5,     /* the output file or an encoder could not be opened */
+  MEDIA_ENCODER_EWRITE = -6,    /* writing the output failed (disk full); recording ended */
+  MEDIA_ENCODER_ENOSTREAM = -7, /* a push for a stream the recording does not have */
+  MEDIA_ENCODER_ENOMEM = -8
+};
+
+/* One frame (32 bytes). The pixels are copied before the push returns. */
+typedef struct VIDEO_PACKET {
+  int32_t format;      /* MEDIA_ENCODER_PIXEL_FORMAT_BGRA */
+  int32_t width;       /* pixels */
+  int32_t height;      /* pixels */
+  int32_t bytesPerRow; /* at least width * 4 */
+  uint8_t* data;       /* first byte of the top row */
+  int32_t size;        /* bytes at data: at least bytesPerRow * (height - 1) + width * 4 */
+  int32_t reserved;
+} VIDEO_PACKET;
+
+/* One sound buffer (16 bytes). The bytes are copied before the push returns. */
+typedef struct EncoderAudioFrame {
+  uint8_t* buffer; /* interleaved int32 samples */
+  int32_t size;    /* bytes at buffer */
+  int32_t reserved;
+} EncoderAudioFrame;
+
+MEDIA_ENCODER_API MediaEncoder* apiEncoderCreate(void);
+MEDIA_ENCODER_API int32_t apiEncoderSetOutputPath(MediaEncoder* h, const char* utf8Path);
+MEDIA_ENCODER_API int32_t apiEncoderSetImageSize(MediaEncoder* h, int32_t width, int32_t height);
+MEDIA_ENCODER_API int32_t apiEncoderSetImageFormat(MediaEncoder* h, int32_t format);
+MEDIA_ENCODER_API int32_t apiEncoderSetOutputSize(MediaEncoder* h, int32_t width, int32_t height);
+MEDIA_ENCODER_API int32_t apiEncoderSetFps(MediaEncoder* h, double fps);
+MEDIA_ENCODER_API int32_t apiEncoderSetVideoBitrate(MediaEncoder* h, double kbitPerSecond);
+MEDIA_ENCODER_API int32_t apiEncoderSetAudioSrcContext(MediaEncoder* h, int32_t channels, int32_t sampleRate,
+                                                       int32_t sampleFormat);
+MEDIA_ENCODER_API int32_t apiEncoderSetAudioBitrate(MediaEncoder* h, double tensOfBitPerSecond);
+MEDIA_ENCODER_API int32_t apiEncoderSetAudioEncodeContext(MediaEncoder* h, int32_t channels, int32_t sampleRate);
+MEDIA_ENCODER_API int32_t apiEncoderSetLimitTime(MediaEncoder* h, int32_t seconds);
+MEDIA_ENCODER_API int32_t apiEncoderSetLimitSize(MediaEncoder* h, int32_t megabytes);
+MEDIA_ENCODER_API int32_t apiEncoderEncode(MediaEncoder* h);
+MEDIA_ENCODER_API int32_t apiEncoderPushVideo(MediaEncoder* h, const VIDEO_PACKET* packet, int64_t ptsMs);
+MEDIA_ENCODER_API int32_t apiEncoderPushAudio(MediaEncoder* h, const EncoderAudioFrame* frame);
+MEDIA_ENCODER_API int32_t apiEncodePushVideoTrailer(MediaEncoder* h);
+MEDIA_ENCODER_API int32_t apiEncodePushAudioTrailer(MediaEncoder* h);
+MEDIA_ENCODER_API int32_t apiEncodeIsDone(MediaEncoder* h);
+/* Releases the handle. Input still queued is dropped and a file still being rewritten is left fragmented
+   (readable); the files written so far are kept. */
+MEDIA_ENCODER_API int32_t apiEncoderClose(MediaEncoder* h);
+MEDIA_ENCODER_API int64_t apiEncoderGetEncodedTimestamp(MediaEncoder* h);
+MEDIA_ENCODER_API int64_t apiEncoderGetFileSize(MediaEncoder* h);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

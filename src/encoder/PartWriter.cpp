@@ -1,0 +1,387 @@
+#include "PartWriter.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "EncoderLog.h"
+#include "Finisher.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+}
+
+namespace media_encoder {
+namespace {
+
+constexpr AVRational kMs{1, 1000};
+// Sound is held for the video at most this far ahead of it: beyond, the video is taken as stalled.
+constexpr int64_t kMaxAudioHoldMs = 3000;
+// The size split looks ahead by the encoder's delay, at the byte rate of at least this much written media.
+constexpr int64_t kMinRateSpanMs = 200;
+constexpr int64_t kMaxEncoderLagMs = 2000;
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+PartWriter::PartWriter(const Container& container, std::string firstPath, SplitLimits limits, Finisher& finisher)
+    : container_(container), firstPath_(std::move(firstPath)), limits_(limits), finisher_(finisher) {}
+
+PartWriter::~PartWriter() {
+  finish(false);
+  for (AVPacket*& p : heldAudio_) av_packet_free(&p);
+  for (AVPacket*& p : heldVideo_) av_packet_free(&p);
+}
+
+std::vector<std::string> PartWriter::paths() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return paths_;
+}
+
+int PartWriter::open(AVCodecContext* video, AVCodecContext* audio) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  video_ = video;
+  audio_ = audio;
+  if (video_) videoTb_ = video_->time_base;
+  if (audio_) audioTb_ = audio_->time_base;
+  int idx = 0;
+  if (video_) videoIndex_ = idx++;
+  if (audio_) audioIndex_ = idx++;
+  return openPart(firstPath_, 0, 0, 0);
+}
+
+int PartWriter::openPart(const std::string& path, int64_t startMs, int64_t videoOffset, int64_t audioOffset) {
+  AVFormatContext* oc = nullptr;
+  int rc = avformat_alloc_output_context2(&oc, nullptr, container_.muxer, path.c_str());
+  if (rc < 0) return rc;
+  for (AVCodecContext* enc : {video_, audio_}) {
+    if (!enc) continue;
+    AVStream* st = avformat_new_stream(oc, nullptr);
+    if (!st) {
+      avformat_free_context(oc);
+      return AVERROR(ENOMEM);
+    }
+    rc = avcodec_parameters_from_context(st->codecpar, enc);
+    if (rc < 0) {
+      avformat_free_context(oc);
+      return rc;
+    }
+    st->time_base = enc->time_base;
+    if (enc == video_) st->avg_frame_rate = enc->framerate;
+  }
+  oc->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+  oc->max_interleave_delta = 4 * AV_TIME_BASE;
+  // An explicit "file:" keeps the path from being read as another protocol's address.
+  rc = avio_open2(&oc->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
+  if (rc < 0) {
+    avformat_free_context(oc);
+    return rc;
+  }
+  AVDictionary* opts = nullptr;
+  if (container_.fragmented) {
+    // Fragments carry absolute decode times (frag_discont without edit lists), so a file cut short keeps its
+    // streams in step; the index written at the end restores a normal layout.
+    av_dict_set(&opts, "movflags", "frag_keyframe+empty_moov+default_base_moof+frag_discont", 0);
+    av_dict_set(&opts, "frag_duration", "1000000", 0);
+    av_dict_set(&opts, "use_editlist", "0", 0);
+    oc->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
+  }
+  rc = avformat_write_header(oc, &opts);
+  av_dict_free(&opts);
+  if (rc < 0) {
+    avio_closep(&oc->pb);
+    avformat_free_context(oc);
+    std::remove(path.c_str());
+    return rc;
+  }
+  avio_flush(oc->pb);
+  part_ = Part{};
+  part_.oc = oc;
+  part_.path = path;
+  part_.startMs = startMs;
+  part_.videoOffset = videoOffset;
+  part_.audioOffset = audioOffset;
+  part_.headerBytes = avio_tell(oc->pb);
+  open_ = true;
+  paths_.push_back(path);
+  updateTotal();
+  return 0;
+}
+
+void PartWriter::closePart(bool finishFile) {
+  if (!open_) return;
+  open_ = false;
+  AVFormatContext* oc = part_.oc;
+  int rc = av_write_trailer(oc);
+  if (rc >= 0 && oc->pb->error < 0) rc = oc->pb->error;
+  int64_t size = avio_size(oc->pb);
+  int closeRc = avio_closep(&oc->pb);
+  if (rc >= 0) rc = closeRc;
+  if (rc < 0) fail(rc, "ending");
+  closedBytes_ += std::max<int64_t>(size, part_.headerBytes + part_.payloadBytes);
+  avformat_free_context(oc);
+  part_.oc = nullptr;
+  updateTotal();
+  if (finishFile && container_.fragmented) finisher_.add(part_.path, container_.muxer);
+}
+
+void PartWriter::fail(int err, const char* what) {
+  if (failed_.exchange(true)) return;
+  log("writing %s failed while %s (%s): recording ended, the file keeps what was written", part_.path.c_str(),
+      what, errorText(err).c_str());
+}
+
+int64_t PartWriter::partBytes() const {
+  if (!open_) return 0;
+  return std::max<int64_t>(avio_tell(part_.oc->pb), part_.headerBytes + part_.payloadBytes);
+}
+
+void PartWriter::updateTotal() { totalBytes_ = closedBytes_ + partBytes(); }
+
+std::string PartWriter::nextPartPath() {
+  const size_t slash = firstPath_.find_last_of('/');
+  const size_t dot = firstPath_.find_last_of('.');
+  const std::string stem = firstPath_.substr(0, dot);
+  const std::string ext = (slash == std::string::npos || dot > slash) ? firstPath_.substr(dot) : std::string();
+  const std::string base = stem + "_part" + std::to_string(++partNumber_);
+  std::string path = base + ext;
+  for (int k = 1; exists(path); k++) path = base + "_" + std::to_string(k) + ext;
+  return path;
+}
+
+void PartWriter::cutAt(int64_t startMs, int64_t videoOffset, int64_t audioOffset) {
+  closePart(true);
+  if (failed_) return;
+  const std::string path = nextPartPath();
+  int rc = openPart(path, startMs, videoOffset, audioOffset);
+  if (rc < 0) {
+    part_.path = path;
+    fail(rc, "opening");
+  }
+}
+
+int64_t PartWriter::chooseShiftMs(const AVPacket* pkt, bool video) const {
+  int64_t shift = 0;
+  // Only the first file starts with the sound encoder's priming; later files start at a cut.
+  if (audio_ && part_.startMs == 0)
+    shift = av_rescale_rnd(audio_->initial_padding, 1000, audio_->sample_rate, AV_ROUND_UP);
+  if (video) {
+    shift = std::max(shift, -av_rescale_q_rnd(pkt->dts, videoTb_, kMs, AV_ROUND_DOWN));
+  } else if (video_) {
+    // Sound first (the video is late): allow for the encoder's reordering delay.
+    shift = std::max(shift, av_rescale_q(video_->has_b_frames + 1, av_inv_q(video_->framerate), kMs));
+  }
+  return shift;
+}
+
+int PartWriter::writeToPart(AVPacket* pkt, bool video) {
+  if (failed_ || !open_) {
+    av_packet_unref(pkt);
+    return -1;
+  }
+  const AVRational tb = video ? videoTb_ : audioTb_;
+  const int64_t offset = video ? part_.videoOffset : part_.audioOffset;
+  if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= offset;
+  if (pkt->dts != AV_NOPTS_VALUE) pkt->dts -= offset;
+  if (container_.fragmented) {
+    if (part_.shiftMs < 0) part_.shiftMs = chooseShiftMs(pkt, video);
+    const int64_t shift = av_rescale_q_rnd(part_.shiftMs, kMs, tb, AV_ROUND_UP);
+    pkt->pts += shift;
+    pkt->dts += shift;
+    if (video) {
+      // Never reached with a well-behaved encoder: keep decode times non-negative and increasing.
+      if (pkt->dts < 0 || pkt->dts <= part_.lastVideoDts) pkt->dts = std::max<int64_t>(0, part_.lastVideoDts + 1);
+      if (pkt->pts < pkt->dts) pkt->pts = pkt->dts;
+      part_.lastVideoDts = pkt->dts;
+    }
+  }
+  if (video) part_.videoWritten = true;
+  const int streamIndex = video ? videoIndex_ : audioIndex_;
+  pkt->stream_index = streamIndex;
+  AVStream* st = part_.oc->streams[streamIndex];
+  av_packet_rescale_ts(pkt, tb, st->time_base);
+  part_.payloadBytes += pkt->size;
+  int rc = av_interleaved_write_frame(part_.oc, pkt);
+  if (rc >= 0 && part_.oc->pb->error < 0) rc = part_.oc->pb->error;
+  if (rc < 0) {
+    fail(rc, "writing");
+    return rc;
+  }
+  updateTotal();
+  return 0;
+}
+
+bool PartWriter::wantKeyFrame(int64_t ptsMs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (failed_ || !open_ || ptsMs <= decidedStartMs_) return false;
+  bool cut = limits_.ms > 0 && ptsMs - decidedStartMs_ >= limits_.ms;
+  if (!cut && limits_.bytes > 0 && pendingCuts_.empty() && heldVideo_.empty()) {
+    // The frames still inside the encoder land in this file too: add them at the encoder's bit rate or the
+    // rate seen so far in this file, whichever is higher.
+    const int64_t lastMs = lastVideoPacketMs_ != INT64_MIN && lastVideoPacketMs_ >= part_.startMs ? lastVideoPacketMs_
+                                                                                                 : part_.startMs;
+    const int64_t lagMs = std::clamp<int64_t>(ptsMs - lastMs, 0, kMaxEncoderLagMs);
+    int64_t bytesPerSecond = video_->bit_rate / 8;
+    if (lastMs - part_.startMs >= kMinRateSpanMs)
+      bytesPerSecond = std::max(bytesPerSecond, part_.payloadBytes * 1000 / (lastMs - part_.startMs));
+    cut = partBytes() + bytesPerSecond * lagMs / 1000 >= limits_.bytes;
+  }
+  if (cut) {
+    pendingCuts_.push_back(ptsMs);
+    decidedStartMs_ = ptsMs;
+  }
+  return cut;
+}
+
+void PartWriter::videoSubmitted(int64_t ptsMs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  submittedMs_ = std::max(submittedMs_, ptsMs);
+  drainAudio(false);
+}
+
+void PartWriter::videoEnded() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  videoEnded_ = true;
+  pendingCuts_.clear();
+  tryCut(false);
+  drainAudio(false);
+}
+
+void PartWriter::audioEnded() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  audioEnded_ = true;
+  tryCut(false);
+  drainAudio(false);
+}
+
+std::optional<int64_t> PartWriter::cutPointMs() const {
+  if (!heldVideo_.empty()) return cutReadyMs_;
+  if (!pendingCuts_.empty()) return pendingCuts_.front();
+  return std::nullopt;
+}
+
+int PartWriter::writeVideo(AVPacket* pkt) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  AVPacket* own = av_packet_alloc();
+  if (!own) {
+    av_packet_unref(pkt);
+    return AVERROR(ENOMEM);
+  }
+  av_packet_move_ref(own, pkt);
+  writeVideoLocked(own);
+  drainAudio(false);
+  return failed_ ? -1 : 0;
+}
+
+void PartWriter::writeVideoLocked(AVPacket* pkt) {
+  if (failed_) {
+    av_packet_free(&pkt);
+    return;
+  }
+  const int64_t ms = av_rescale_q(pkt->pts, videoTb_, kMs);
+  if (heldVideo_.empty() && !pendingCuts_.empty() && (pkt->flags & AV_PKT_FLAG_KEY) && ms >= pendingCuts_.front()) {
+    // The cut waits until the sound has come as far: what is before it belongs to the file that ends.
+    pendingCuts_.pop_front();
+    cutReadyMs_ = ms;
+    heldVideo_.push_back(pkt);
+    tryCut(false);
+    return;
+  }
+  if (!heldVideo_.empty()) {
+    heldVideo_.push_back(pkt);
+    return;
+  }
+  lastVideoPacketMs_ = ms;
+  writeToPart(pkt, true);
+  av_packet_free(&pkt);
+}
+
+void PartWriter::tryCut(bool force) {
+  if (heldVideo_.empty()) return;
+  const int64_t cutMs = cutReadyMs_;
+  const bool soundThere = audioIndex_ < 0 || audioEnded_ || receivedAudioMs_ >= cutMs;
+  const bool waitedTooLong = av_rescale_q(heldVideo_.back()->pts, videoTb_, kMs) - cutMs > kMaxAudioHoldMs;
+  if (!soundThere && !waitedTooLong && !force) return;
+  while (!heldAudio_.empty() && av_rescale_q(heldAudio_.front()->pts, audioTb_, kMs) < cutMs) {
+    AVPacket* a = heldAudio_.front();
+    heldAudio_.pop_front();
+    writeToPart(a, false);
+    av_packet_free(&a);
+  }
+  std::deque<AVPacket*> packets;
+  packets.swap(heldVideo_);
+  cutAt(cutMs, packets.front()->pts, av_rescale_q(cutMs, kMs, audioTb_));
+  lastVideoPacketMs_ = cutMs;
+  writeToPart(packets.front(), true);
+  av_packet_free(&packets.front());
+  packets.pop_front();
+  // The rest may reach a further cut.
+  for (AVPacket* v : packets) writeVideoLocked(v);
+}
+
+int PartWriter::writeAudio(AVPacket* pkt) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (failed_) {
+    av_packet_unref(pkt);
+    return -1;
+  }
+  AVPacket* held = av_packet_alloc();
+  if (!held) {
+    av_packet_unref(pkt);
+    return AVERROR(ENOMEM);
+  }
+  av_packet_move_ref(held, pkt);
+  receivedAudioMs_ = std::max(receivedAudioMs_, av_rescale_q(held->pts, audioTb_, kMs));
+  heldAudio_.push_back(held);
+  tryCut(false);
+  drainAudio(false);
+  return failed_ ? -1 : 0;
+}
+
+// Writes the held sound that may go into the current file.
+void PartWriter::drainAudio(bool all) {
+  const std::optional<int64_t> cut = cutPointMs();
+  while (!heldAudio_.empty()) {
+    AVPacket* a = heldAudio_.front();
+    const int64_t ms = av_rescale_q(a->pts, audioTb_, kMs);
+    if (!heldVideo_.empty() && ms >= cutReadyMs_) return;  // it goes into the next file
+    if (!all && videoIndex_ >= 0 && !videoEnded_) {
+      const bool videoPast = part_.videoWritten && submittedMs_ != INT64_MIN && ms <= submittedMs_ && !(cut && ms >= *cut);
+      const bool videoStalled = av_rescale_q(heldAudio_.back()->pts, audioTb_, kMs) - ms > kMaxAudioHoldMs;
+      if (!videoPast && !videoStalled) return;
+    }
+    heldAudio_.pop_front();
+    routeAudio(a);
+    av_packet_free(&a);
+  }
+}
+
+void PartWriter::routeAudio(AVPacket* pkt) {
+  if (videoIndex_ < 0 && open_ && !failed_) {
+    const int64_t ms = av_rescale_q(pkt->pts, audioTb_, kMs);
+    const bool byTime = limits_.ms > 0 && ms - part_.startMs >= limits_.ms;
+    const bool bySize = limits_.bytes > 0 && partBytes() + pkt->size > limits_.bytes;
+    if (ms > part_.startMs && (byTime || bySize)) cutAt(ms, 0, pkt->pts);
+  }
+  writeToPart(pkt, false);
+}
+
+int PartWriter::finish(bool finishFile) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pendingCuts_.clear();
+  while (open_ && !failed_ && !heldVideo_.empty()) tryCut(true);
+  for (AVPacket*& v : heldVideo_) av_packet_free(&v);
+  heldVideo_.clear();
+  if (!open_) return failed_ ? -1 : 0;
+  drainAudio(true);
+  closePart(finishFile);
+  return failed_ ? -1 : 0;
+}
+
+}  // namespace media_encoder

@@ -1,0 +1,128 @@
+#pragma once
+// Writes encoded packets into the recording's file, and at a split limit into further files.
+//
+// Packets arrive from two threads: video in decode order (time base of the video encoder), sound in order
+// (1 / sample rate). A cut is decided on the video thread when a frame is handed to the encoder (that frame
+// is made a key frame) and made once its packet has come out and the sound has come as far. Sound packets
+// are held until the video has been handed over past them, and video packets from the cut on until the
+// sound has reached it, so each packet goes into the file its time belongs to; each file starts at time 0.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Container.h"
+
+extern "C" {
+#include <libavutil/rational.h>
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVPacket;
+}
+
+namespace media_encoder {
+
+class Finisher;
+
+struct SplitLimits {
+  int64_t ms = 0;     // 0: no split by time
+  int64_t bytes = 0;  // 0: no split by size
+};
+
+class PartWriter {
+ public:
+  PartWriter(const Container& container, std::string firstPath, SplitLimits limits, Finisher& finisher);
+  ~PartWriter();
+  PartWriter(const PartWriter&) = delete;
+  PartWriter& operator=(const PartWriter&) = delete;
+
+  // Opens the first file and writes its header; the encoders are open. Null for a stream the file lacks.
+  int open(AVCodecContext* video, AVCodecContext* audio);
+
+  // Video thread: answers whether the frame stamped ptsMs must be a key frame (a cut falls on it).
+  bool wantKeyFrame(int64_t ptsMs);
+  // Video thread: the frame stamped ptsMs has been handed to the encoder.
+  void videoSubmitted(int64_t ptsMs);
+  // Video thread: the video encoder is flushed. Sound thread: the sound encoder is flushed.
+  void videoEnded();
+  void audioEnded();
+
+  // Each takes the packet's data; negative once writing has failed.
+  int writeVideo(AVPacket* pkt);
+  int writeAudio(AVPacket* pkt);
+
+  // Writes what is held and ends the current file. With `finishFile` a fragmented file is handed to the
+  // finisher for its index; without, it stays as written.
+  int finish(bool finishFile);
+
+  bool failed() const { return failed_.load(); }
+  int64_t totalBytes() const { return totalBytes_.load(); }
+  std::vector<std::string> paths() const;
+
+ private:
+  struct Part {
+    AVFormatContext* oc = nullptr;
+    std::string path;
+    int64_t startMs = 0;
+    int64_t videoOffset = 0;  // in the video encoder's time base
+    int64_t audioOffset = 0;  // in samples
+    int64_t headerBytes = 0;
+    int64_t payloadBytes = 0;
+    bool videoWritten = false;
+    // Fragmented files: milliseconds added to every time stamp so that none is negative (B-frame delay,
+    // sound encoder priming); the fragments then carry absolute times. -1 until the first packet.
+    int64_t shiftMs = -1;
+    int64_t lastVideoDts = INT64_MIN;
+  };
+
+  int openPart(const std::string& path, int64_t startMs, int64_t videoOffset, int64_t audioOffset);
+  void closePart(bool finishFile);
+  void cutAt(int64_t startMs, int64_t videoOffset, int64_t audioOffset);
+  int writeToPart(AVPacket* pkt, bool video);
+  int64_t chooseShiftMs(const AVPacket* pkt, bool video) const;
+  void drainAudio(bool all);
+  void tryCut(bool force);
+  void writeVideoLocked(AVPacket* pkt);
+  std::optional<int64_t> cutPointMs() const;
+  void routeAudio(AVPacket* pkt);
+  void fail(int err, const char* what);
+  int64_t partBytes() const;
+  void updateTotal();
+  std::string nextPartPath();
+
+  const Container& container_;
+  const std::string firstPath_;
+  const SplitLimits limits_;
+  Finisher& finisher_;
+
+  mutable std::mutex mutex_;
+  AVCodecContext* video_ = nullptr;
+  AVCodecContext* audio_ = nullptr;
+  int videoIndex_ = -1;
+  int audioIndex_ = -1;
+  AVRational videoTb_{1, 1000};
+  AVRational audioTb_{1, 44100};
+  Part part_;
+  bool open_ = false;
+  int partNumber_ = 1;
+  std::vector<std::string> paths_;
+  int64_t closedBytes_ = 0;
+  std::deque<int64_t> pendingCuts_;  // key frames forced for cuts, not yet out of the encoder
+  int64_t decidedStartMs_ = 0;      // start of the file the frames now handed over belong to
+  int64_t submittedMs_ = INT64_MIN;
+  int64_t lastVideoPacketMs_ = INT64_MIN;
+  bool videoEnded_ = false;
+  bool audioEnded_ = false;
+  int64_t receivedAudioMs_ = INT64_MIN;
+  std::deque<AVPacket*> heldAudio_;
+  // From the cut's key frame on, while the sound has not yet come as far as cutReadyMs_.
+  std::deque<AVPacket*> heldVideo_;
+  int64_t cutReadyMs_ = 0;
+  std::atomic<bool> failed_{false};
+  std::atomic<int64_t> totalBytes_{0};
+};
+
+}  // namespace media_encoder

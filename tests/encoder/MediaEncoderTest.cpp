@@ -1,0 +1,534 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "MediaProbe.h"
+#include "Recording.h"
+#include "encoder/MediaEncoder.h"
+#include "support/TestEnv.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using recording::Spec;
+
+namespace {
+
+std::string folder(const std::string& name) {
+  fs::path p = fs::path(testenv::home()) / "Videos" / name;
+  fs::create_directories(p);
+  return p.string();
+}
+
+bool contains(const std::vector<std::string>& v, const std::string& s) {
+  return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Collects what the library writes to stderr while it lives.
+class StderrCapture {
+ public:
+  StderrCapture() {
+    path_ = folder("logs") + "/stderr-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++);
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    FILE* f = std::fopen(path_.c_str(), "w");
+    ::dup2(::fileno(f), 2);
+    std::fclose(f);
+  }
+  ~StderrCapture() { restore(); }
+  std::string text() {
+    restore();
+    std::ifstream in(path_);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  static inline int counter_ = 0;
+  std::string path_;
+  int saved_ = -1;
+};
+
+int occurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+pid_t spawnChild(const std::vector<std::string>& args, const std::string& stdoutPath) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(RECORD_CHILD));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (stdoutPath + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, RECORD_CHILD, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace
+
+// The whole call order, for every container the library writes; each file read back with libavformat.
+TEST(MediaEncoder, RecordsEveryContainerThroughTheWholeCallOrder) {
+  struct Case {
+    const char* name;
+    bool video, audio;
+    const char* videoCodec;  // "" when the file has no pictures
+    const char* audioCodec;
+  };
+  const Case cases[] = {
+      {"a.mov", true, true, "h264", "aac"},       {"a.mp4", true, true, "h264", "aac"},
+      {"a.m4v", true, true, "h264", "aac"},       {"a.flv", true, true, "h264", "aac"},
+      {"a.avi", true, true, "h264", "mp3"},       {"a.mp3", false, true, "", "mp3"},
+      {"a.wav", false, true, "", "pcm_s16le"},    {"a.m4a", false, true, "", "aac"},
+      {"silent.mp4", true, false, "h264", ""},    {"voice.mp4", false, true, "", "aac"},
+      {"UPPER.MP4", true, true, "h264", "aac"},
+  };
+  const std::string dir = folder("containers");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Spec spec;
+    spec.path = dir + "/" + c.name;
+    spec.video = c.video;
+    spec.audio = c.audio;
+    const recording::Result r = recording::record(spec);
+    EXPECT_EQ(r.setOutputPath, 0);
+    EXPECT_EQ(r.limitTime, 1);
+    EXPECT_EQ(r.limitSize, 1);
+    EXPECT_GE(r.encode, 0);
+    EXPECT_EQ(r.videoFailures + r.audioFailures, 0);
+    EXPECT_EQ(r.drops, 0);
+    EXPECT_TRUE(r.done);
+    EXPECT_EQ(r.close, 0);
+    EXPECT_NEAR(r.encodedMs, 2000, 100);
+
+    const mediaprobe::Info info = mediaprobe::probe(spec.path);
+    ASSERT_TRUE(info.opened) << info.error;
+    EXPECT_EQ(info.streams.size(), size_t(c.video) + size_t(c.audio));
+    if (c.video) {
+      ASSERT_NE(info.video(), nullptr);
+      EXPECT_EQ(info.video()->codec, c.videoCodec);
+      EXPECT_EQ(info.video()->width, 320);
+      EXPECT_EQ(info.video()->height, 240);
+      EXPECT_NEAR(info.video()->span, 2.0, 0.2);
+    }
+    if (c.audio) {
+      ASSERT_NE(info.audio(), nullptr);
+      EXPECT_EQ(info.audio()->codec, c.audioCodec);
+      EXPECT_EQ(info.audio()->sampleRate, 44100);
+      EXPECT_EQ(info.audio()->channels, 2);
+      EXPECT_NEAR(info.audio()->span, 2.0, 0.2);
+    }
+    EXPECT_NEAR(info.length(), 2.0, 0.2);
+    EXPECT_NEAR(double(r.fileSize), double(fs::file_size(spec.path)), 0.1 * double(fs::file_size(spec.path)));
+    const std::string ext = fs::path(c.name).extension().string();
+    if (ext == ".mp4" || ext == ".mov" || ext == ".m4v" || ext == ".m4a" || ext == ".MP4") {
+      // Rewritten with a normal index: no fragments left.
+      const auto boxes = mediaprobe::topLevelBoxes(spec.path);
+      EXPECT_TRUE(contains(boxes, "moov"));
+      EXPECT_FALSE(contains(boxes, "moof"));
+    }
+  }
+  EXPECT_EQ(filesIn(dir).size(), std::size(cases)) << "no temporary file is left behind";
+}
+
+TEST(MediaEncoder, SoundTrackComesOutAt128kbit) {
+  Spec spec;
+  spec.path = folder("bitrate") + "/tone.m4a";
+  spec.video = false;
+  spec.seconds = 4;
+  ASSERT_TRUE(recording::record(spec).done);
+  const double kbit = fs::file_size(spec.path) * 8 / 4.0 / 1000;
+  EXPECT_NEAR(kbit, 128, 16);
+}
+
+TEST(MediaEncoder, PausedRecordingLeavesNoGap) {
+  Spec spec;
+  spec.path = folder("pause") + "/paused.mp4";
+  spec.seconds = 2;
+  spec.pauseAfterFrame = 29;  // one second recorded, a wall-clock pause of one second, one more second
+  spec.pauseSeconds = 1.0;
+  const recording::Result r = recording::record(spec);
+  ASSERT_TRUE(r.done);
+  const mediaprobe::Info info = mediaprobe::probe(spec.path);
+  ASSERT_TRUE(info.opened);
+  EXPECT_NEAR(info.length(), 2.0, 0.2);
+  EXPECT_NEAR(info.video()->span, 2.0, 0.2);
+}
+
+// Solid colours come out in BT.709 limited range; odd sizes are padded by repeating the last row/column.
+TEST(MediaEncoder, ConvertsColoursAndPadsOddSizes) {
+  struct Case {
+    const char* name;
+    uint32_t bgra;  // as a little-endian word: 0xAARRGGBB
+    int width, height;
+    mediaprobe::Yuv expected;
+  };
+  const Case cases[] = {
+      {"white", 0xffffffff, 64, 48, {235, 128, 128}}, {"black", 0xff000000, 64, 48, {16, 128, 128}},
+      {"red", 0xffff0000, 64, 48, {63, 102, 240}},    {"green", 0xff00ff00, 64, 48, {173, 42, 26}},
+      {"blue", 0xff0000ff, 64, 48, {32, 240, 118}},   {"odd-red", 0xffff0000, 65, 49, {63, 102, 240}},
+  };
+  const std::string dir = folder("colours");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Spec spec;
+    spec.path = dir + "/" + c.name + ".mp4";
+    spec.audio = false;
+    spec.width = c.width;
+    spec.height = c.height;
+    spec.seconds = 0.2;
+    spec.colour = c.bgra;
+    ASSERT_TRUE(recording::record(spec).done);
+    int w = 0, h = 0;
+    // The last pixel of the padded picture.
+    const int evenW = c.width + (c.width & 1), evenH = c.height + (c.height & 1);
+    auto yuv = mediaprobe::firstFrameSample(spec.path, evenW - 1, evenH - 1, &w, &h);
+    ASSERT_TRUE(yuv.has_value());
+    EXPECT_EQ(w, evenW);
+    EXPECT_EQ(h, evenH);
+    EXPECT_NEAR(yuv->y, c.expected.y, 3);
+    EXPECT_NEAR(yuv->u, c.expected.u, 3);
+    EXPECT_NEAR(yuv->v, c.expected.v, 3);
+  }
+}
+
+TEST(MediaEncoder, SplitsByTimeIntoFurtherFilesWithoutGap) {
+  struct Case {
+    const char* name;
+    bool video;
+    double seconds;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"rec.mp4", true, 3.5, {"rec.mp4", "rec_part2.mp4", "rec_part3.mp4", "rec_part4.mp4"}},
+      {"rec.flv", true, 2.5, {"rec.flv", "rec_part2.flv", "rec_part3.flv"}},
+      {"rec.m4a", false, 2.5, {"rec.m4a", "rec_part2.m4a", "rec_part3.m4a"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = folder(std::string("split-time-") + c.name);
+    Spec spec;
+    spec.path = dir + "/" + c.name;
+    spec.video = c.video;
+    spec.seconds = c.seconds;
+    spec.limitSeconds = 1;
+    const recording::Result r = recording::record(spec);
+    ASSERT_TRUE(r.done);
+    EXPECT_EQ(filesIn(dir), c.files);
+    double audioTotal = 0;
+    for (size_t i = 0; i < c.files.size(); i++) {
+      SCOPED_TRACE(c.files[i]);
+      const mediaprobe::Info info = mediaprobe::probe(dir + "/" + c.files[i]);
+      ASSERT_TRUE(info.opened) << info.error;
+      ASSERT_NE(info.audio(), nullptr);
+      EXPECT_EQ(info.video() != nullptr, c.video);
+      const double expected = i + 1 < c.files.size() ? 1.0 : c.seconds - (c.files.size() - 1);
+      EXPECT_NEAR(info.length(), expected, 0.2);
+      if (c.video) {
+        EXPECT_NEAR(info.video()->span, expected, 0.1);
+      }
+      audioTotal += info.audio()->span;
+    }
+    // Sound and picture go on across the cuts: nothing missing, nothing doubled.
+    EXPECT_NEAR(audioTotal, c.seconds, 0.1);
+  }
+}
+
+TEST(MediaEncoder, SplitsBySizeNearTheLimit) {
+  const std::string dir = folder("split-size");
+  Spec spec;
+  spec.path = dir + "/big.mp4";
+  spec.seconds = 5;
+  spec.noise = true;
+  spec.videoKbps = 8000;  // about 1 MB a second
+  spec.limitMegabytes = 1;
+  const recording::Result r = recording::record(spec);
+  ASSERT_TRUE(r.done);
+  const auto files = filesIn(dir);
+  ASSERT_GE(files.size(), 3u);
+  ASSERT_EQ(files[0], "big.mp4");
+  double total = 0;
+  uintmax_t bytes = 0;
+  for (size_t i = 0; i < files.size(); i++) {
+    SCOPED_TRACE(files[i]);
+    if (i > 0) {
+      EXPECT_EQ(files[i], "big_part" + std::to_string(i + 1) + ".mp4");
+    }
+    const std::string path = dir + "/" + files[i];
+    const mediaprobe::Info info = mediaprobe::probe(path);
+    ASSERT_TRUE(info.opened) << info.error;
+    ASSERT_NE(info.video(), nullptr);
+    ASSERT_NE(info.audio(), nullptr);
+    total += info.video()->span;
+    bytes += fs::file_size(path);
+    if (i + 1 < files.size()) {
+      // The encoder's rate control overshoots at the start of noise; later files end close to the limit.
+      EXPECT_LE(fs::file_size(path), i == 0 ? 2000000u : 1150000u);
+      EXPECT_GE(fs::file_size(path), 700000u);
+    }
+  }
+  EXPECT_NEAR(total, 5.0, 0.15);
+  EXPECT_NEAR(double(r.fileSize), double(bytes), 0.05 * double(bytes)) << "the size counts every file";
+}
+
+TEST(MediaEncoder, FurtherFileNameTakenGetsASuffix) {
+  const std::string dir = folder("split-taken");
+  { std::ofstream(dir + "/rec_part2.mov") << "not ours"; }
+  Spec spec;
+  spec.path = dir + "/rec.mov";
+  spec.seconds = 1.5;
+  spec.limitSeconds = 1;
+  ASSERT_TRUE(recording::record(spec).done);
+  EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"rec.mov", "rec_part2.mov", "rec_part2_1.mov"}));
+  EXPECT_EQ(readFile(dir + "/rec_part2.mov"), "not ours");
+  EXPECT_TRUE(mediaprobe::probe(dir + "/rec_part2_1.mov").opened);
+}
+
+// A recording process killed at an arbitrary moment leaves a file that opens and holds what came before.
+TEST(MediaEncoder, KilledRecordingStaysReadable) {
+  const std::vector<std::string> names = {"k.mp4", "k.mov", "k.m4v", "k.m4a", "k.flv", "k.avi", "k.mp3", "k.wav"};
+  const std::string dir = folder("killed");
+  std::vector<pid_t> pids;
+  for (const auto& n : names) pids.push_back(spawnChild({dir + "/" + n, "30", "--realtime"}, dir + "/" + n + ".out"));
+  for (pid_t p : pids) ASSERT_GT(p, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+  for (pid_t p : pids) ::kill(p, SIGKILL);
+  for (pid_t p : pids) {
+    int status = 0;
+    ::waitpid(p, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+  }
+  for (const auto& n : names) {
+    SCOPED_TRACE(n);
+    const std::string path = dir + "/" + n;
+    const mediaprobe::Info info = mediaprobe::probe(path);
+    ASSERT_TRUE(info.opened) << info.error;
+    const bool video = n != "k.m4a" && n != "k.mp3" && n != "k.wav";
+    EXPECT_EQ(info.video() != nullptr, video);
+    ASSERT_NE(info.audio(), nullptr);
+    // About 4.5 s were recorded; at most the last two or three are lost.
+    EXPECT_GE(info.audio()->span, 1.5);
+    if (video) {
+      EXPECT_GE(info.video()->span, 1.5);
+    }
+    if (n == "k.mp4" || n == "k.mov" || n == "k.m4v" || n == "k.m4a") {
+      EXPECT_TRUE(contains(mediaprobe::topLevelBoxes(path), "moof"));
+    }
+  }
+}
+
+// Writes that fail (here past a file-size limit, as on a full disk) end the recording: every later push
+// fails, the error is logged once, the stop still completes and the file written so far opens.
+TEST(MediaEncoder, WriteFailureEndsTheRecordingReadably) {
+  const std::string dir = folder("full");
+  const std::vector<std::string> names = {"full.mp4", "full.flv"};
+  std::vector<pid_t> pids;
+  for (const auto& name : names) {
+    const std::string path = dir + "/" + name;
+    pids.push_back(spawnChild({path, "4", "--realtime", "--noise", "--fsize-limit", "600000"}, path + ".out"));
+  }
+  for (size_t i = 0; i < names.size(); i++) {
+    SCOPED_TRACE(names[i]);
+    ASSERT_GT(pids[i], 0);
+    int status = 0;
+    ::waitpid(pids[i], &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    const std::string path = dir + "/" + names[i];
+    const std::string out = readFile(path + ".out");
+    int encode = -99, firstFailed = -99, after = -1, succeeded = -1, frames = 0, done = 0, close = -99;
+    const size_t at = out.find("encode ");
+    ASSERT_NE(at, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + at, "encode %d firstFailed %d after %d succeeded %d frames %d done %d close %d",
+                          &encode, &firstFailed, &after, &succeeded, &frames, &done, &close),
+              7);
+    EXPECT_EQ(encode, 0);
+    EXPECT_GE(firstFailed, 1);
+    EXPECT_LT(firstFailed, frames - 10);
+    EXPECT_GT(after, 0);
+    EXPECT_EQ(succeeded, 0);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(close, 0);
+    const std::string err = readFile(path + ".out.err");
+    EXPECT_EQ(occurrences(err, "failed while"), 1) << err;
+    const mediaprobe::Info info = mediaprobe::probe(path);
+    ASSERT_TRUE(info.opened) << info.error;
+    EXPECT_GT(info.length(), 0.2);
+    EXPECT_FALSE(fs::exists(dir + "/." + names[i] + ".finishing"));
+  }
+}
+
+TEST(MediaEncoder, RefusesBadPathsAndCallsOutOfOrder) {
+  const std::string dir = folder("refused");
+  struct PathCase {
+    std::string path;
+    int expected;
+  };
+  const PathCase paths[] = {
+      {dir + "/a.mkv", MEDIA_ENCODER_EPATH},         {dir + "/noextension", MEDIA_ENCODER_EPATH},
+      {dir + "/missing/a.mp4", MEDIA_ENCODER_EPATH}, {dir + "/file.mp4/a.mp4", MEDIA_ENCODER_EPATH},
+      {"", MEDIA_ENCODER_EARG},
+  };
+  { std::ofstream(dir + "/file.mp4") << "x"; }
+  for (const PathCase& c : paths) {
+    SCOPED_TRACE(c.path);
+    MediaEncoder* h = apiEncoderCreate();
+    EXPECT_EQ(apiEncoderSetOutputPath(h, c.path.c_str()), c.expected);
+    apiEncoderSetImageSize(h, 320, 240);
+    EXPECT_LT(apiEncoderEncode(h), 0);
+    EXPECT_EQ(apiEncoderClose(h), 0);
+  }
+
+  MediaEncoder* h = apiEncoderCreate();
+  EXPECT_EQ(apiEncoderSetOutputPath(h, nullptr), MEDIA_ENCODER_EARG);
+  EXPECT_EQ(apiEncoderSetOutputPath(h, (dir + "/ok.mp3").c_str()), 0);
+  EXPECT_EQ(apiEncoderSetImageSize(h, 320, 240), 0);
+  EXPECT_EQ(apiEncoderEncode(h), MEDIA_ENCODER_ESTATE) << "an mp3 with no sound settings has nothing to record";
+  EXPECT_EQ(apiEncoderSetAudioSrcContext(h, 2, 44100, 1), MEDIA_ENCODER_EARG);
+  EXPECT_EQ(apiEncoderSetImageFormat(h, 7), MEDIA_ENCODER_EARG);
+  EXPECT_EQ(apiEncoderSetImageSize(h, 0, 240), MEDIA_ENCODER_EARG);
+  EXPECT_EQ(apiEncoderSetFps(h, 0), MEDIA_ENCODER_EARG);
+  EXPECT_EQ(apiEncoderSetLimitTime(h, 0), 1);
+  EXPECT_EQ(apiEncoderSetLimitTime(h, 20), 1);
+  EXPECT_EQ(apiEncoderSetLimitSize(h, 10), 1);
+  EXPECT_LT(apiEncoderSetLimitSize(h, -1), 0);
+  EXPECT_LT(apiEncodeIsDone(h), 0) << "not started";
+  EXPECT_LT(apiEncodePushVideoTrailer(h), 0);
+  EXPECT_EQ(apiEncoderGetFileSize(h), 0);
+  std::vector<uint8_t> px(320 * 240 * 4);
+  VIDEO_PACKET good{MEDIA_ENCODER_PIXEL_FORMAT_BGRA, 320, 240, 1280, px.data(), int32_t(px.size()), 0};
+  EXPECT_LT(apiEncoderPushVideo(h, &good, 0), 0) << "not started";
+  EXPECT_EQ(apiEncoderClose(h), 0);
+  EXPECT_EQ(apiEncoderClose(h), MEDIA_ENCODER_EHANDLE) << "a closed handle is refused, not touched";
+  EXPECT_EQ(apiEncoderSetFps(nullptr, 30), MEDIA_ENCODER_EHANDLE);
+  EXPECT_EQ(apiEncodeIsDone(nullptr), MEDIA_ENCODER_EHANDLE);
+
+  // Bad frame records, and settings after the start.
+  h = apiEncoderCreate();
+  apiEncoderSetOutputPath(h, (dir + "/v.mp4").c_str());
+  apiEncoderSetImageSize(h, 320, 240);
+  ASSERT_EQ(apiEncoderEncode(h), 0);
+  struct PacketCase {
+    const char* what;
+    VIDEO_PACKET p;
+  };
+  const PacketCase packets[] = {
+      {"no pixels", {1005, 320, 240, 1280, nullptr, int32_t(px.size()), 0}},
+      {"short buffer", {1005, 320, 240, 1280, px.data(), int32_t(px.size()) - 1, 0}},
+      {"short rows", {1005, 320, 240, 1279, px.data(), int32_t(px.size()), 0}},
+      {"unknown format", {7, 320, 240, 1280, px.data(), int32_t(px.size()), 0}},
+      {"no width", {1005, 0, 240, 1280, px.data(), int32_t(px.size()), 0}},
+  };
+  for (const PacketCase& c : packets) EXPECT_EQ(apiEncoderPushVideo(h, &c.p, 0), MEDIA_ENCODER_EARG) << c.what;
+  EncoderAudioFrame sound{px.data(), 64, 0};
+  EXPECT_EQ(apiEncoderPushAudio(h, &sound), MEDIA_ENCODER_ENOSTREAM) << "this recording has no sound";
+  EXPECT_EQ(apiEncoderSetFps(h, 25), MEDIA_ENCODER_ESTATE);
+  EXPECT_EQ(apiEncoderSetOutputPath(h, (dir + "/w.mp4").c_str()), MEDIA_ENCODER_ESTATE);
+  EXPECT_EQ(apiEncoderEncode(h), MEDIA_ENCODER_ESTATE);
+  EXPECT_EQ(apiEncoderPushVideo(h, &good, 0), 0);
+  EXPECT_EQ(apiEncodePushVideoTrailer(h), 0);
+  EXPECT_EQ(apiEncodePushAudioTrailer(h), 0) << "a trailer for a stream the file lacks is accepted";
+  EXPECT_LT(apiEncoderPushVideo(h, &good, 40), 0) << "after the trailer";
+  while (apiEncodeIsDone(h) != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(apiEncoderClose(h), 0);
+  EXPECT_TRUE(mediaprobe::probe(dir + "/v.mp4").opened);
+}
+
+TEST(MediaEncoder, CloseWithoutTrailersKeepsTheFile) {
+  const std::string path = folder("closed") + "/early.mp4";
+  MediaEncoder* h = apiEncoderCreate();
+  apiEncoderSetOutputPath(h, path.c_str());
+  apiEncoderSetAudioSrcContext(h, 2, 44100, 2);
+  apiEncoderSetImageSize(h, 320, 240);
+  apiEncoderSetFps(h, 30);
+  ASSERT_EQ(apiEncoderEncode(h), 0);
+  std::vector<uint8_t> px;
+  std::vector<int32_t> tone;
+  for (int i = 0; i < 90; i++) {
+    recording::fillFrame(px, 320, 240, i, false, 0);
+    VIDEO_PACKET p{1005, 320, 240, 1280, px.data(), int32_t(px.size()), 0};
+    apiEncoderPushVideo(h, &p, i * 1000 / 30);
+    recording::fillTone(tone, i * 1470, 1470);
+    EncoderAudioFrame a{reinterpret_cast<uint8_t*>(tone.data()), int32_t(tone.size() * 4), 0};
+    apiEncoderPushAudio(h, &a);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(apiEncoderClose(h), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  const mediaprobe::Info info = mediaprobe::probe(path);
+  ASSERT_TRUE(info.opened) << info.error;
+  EXPECT_GT(info.length(), 0.5);
+}
+
+// Frames pushed faster than the encoder can take them are dropped, counted and the count logged at close.
+TEST(MediaEncoder, FullQueueDropsAndCountsFrames) {
+  const std::string path = folder("drops") + "/fast.mp4";
+  std::vector<uint8_t> px;
+  recording::fillFrame(px, 1920, 1080, 0, true, 0);
+  int drops = 0, queued = 0;
+  StderrCapture capture;
+  {
+    MediaEncoder* h = apiEncoderCreate();
+    apiEncoderSetOutputPath(h, path.c_str());
+    apiEncoderSetImageSize(h, 1920, 1080);
+    apiEncoderSetFps(h, 30);
+    apiEncoderSetVideoBitrate(h, 8000);
+    ASSERT_EQ(apiEncoderEncode(h), 0);
+    for (int i = 0; i < 150; i++) {
+      VIDEO_PACKET p{1005, 1920, 1080, 1920 * 4, px.data(), int32_t(px.size()), 0};
+      int rc = apiEncoderPushVideo(h, &p, i * 33);
+      if (rc == 1) drops++;
+      if (rc == 0) queued++;
+    }
+    apiEncodePushVideoTrailer(h);
+    apiEncodePushAudioTrailer(h);
+    while (apiEncodeIsDone(h) != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    apiEncoderClose(h);
+  }
+  const std::string err = capture.text();
+  EXPECT_GT(drops, 0);
+  EXPECT_EQ(drops + queued, 150);
+  EXPECT_NE(err.find("150 frames pushed, " + std::to_string(drops) + " dropped"), std::string::npos) << err;
+  const mediaprobe::Info info = mediaprobe::probe(path);
+  ASSERT_TRUE(info.opened);
+  EXPECT_EQ(info.video()->packets, queued);
+}

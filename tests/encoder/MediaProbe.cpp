@@ -1,0 +1,141 @@
+#include "MediaProbe.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <limits>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace mediaprobe {
+
+const Stream* Info::video() const {
+  for (const Stream& s : streams)
+    if (s.type == "video") return &s;
+  return nullptr;
+}
+
+const Stream* Info::audio() const {
+  for (const Stream& s : streams)
+    if (s.type == "audio") return &s;
+  return nullptr;
+}
+
+double Info::length() const {
+  double l = duration;
+  for (const Stream& s : streams) l = std::max(l, s.span);
+  return l;
+}
+
+std::vector<std::string> topLevelBoxes(const std::string& path) {
+  std::vector<std::string> boxes;
+  std::ifstream f(path, std::ios::binary);
+  uint8_t h[16];
+  while (f.read(reinterpret_cast<char*>(h), 8)) {
+    uint64_t size = (uint64_t(h[0]) << 24) | (uint64_t(h[1]) << 16) | (uint64_t(h[2]) << 8) | h[3];
+    boxes.emplace_back(reinterpret_cast<char*>(h + 4), 4);
+    uint64_t header = 8;
+    if (size == 1) {
+      if (!f.read(reinterpret_cast<char*>(h + 8), 8)) break;
+      size = 0;
+      for (int i = 8; i < 16; i++) size = (size << 8) | h[i];
+      header = 16;
+    }
+    if (size == 0) break;  // to the end of the file
+    if (size < header) break;
+    f.seekg(static_cast<std::streamoff>(size - header), std::ios::cur);
+  }
+  return boxes;
+}
+
+Info probe(const std::string& path) {
+  Info info;
+  AVFormatContext* fc = nullptr;
+  int rc = avformat_open_input(&fc, path.c_str(), nullptr, nullptr);
+  if (rc < 0 || avformat_find_stream_info(fc, nullptr) < 0) {
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
+    av_strerror(rc, buf, sizeof buf);
+    info.error = buf;
+    avformat_close_input(&fc);
+    return info;
+  }
+  info.opened = true;
+  if (fc->duration != AV_NOPTS_VALUE && fc->duration > 0) info.duration = fc->duration / double(AV_TIME_BASE);
+  std::vector<double> first(fc->nb_streams, std::numeric_limits<double>::max());
+  std::vector<double> last(fc->nb_streams, std::numeric_limits<double>::lowest());
+  for (unsigned i = 0; i < fc->nb_streams; i++) {
+    const AVCodecParameters* par = fc->streams[i]->codecpar;
+    Stream s;
+    s.type = par->codec_type == AVMEDIA_TYPE_VIDEO ? "video" : par->codec_type == AVMEDIA_TYPE_AUDIO ? "audio" : "other";
+    s.codec = avcodec_get_name(par->codec_id);
+    s.width = par->width;
+    s.height = par->height;
+    s.sampleRate = par->sample_rate;
+    s.channels = par->ch_layout.nb_channels;
+    info.streams.push_back(s);
+  }
+  AVPacket* pkt = av_packet_alloc();
+  while (av_read_frame(fc, pkt) >= 0) {
+    const unsigned i = pkt->stream_index;
+    const AVRational tb = fc->streams[i]->time_base;
+    const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    if (ts != AV_NOPTS_VALUE) {
+      const double t = ts * av_q2d(tb);
+      first[i] = std::min(first[i], t);
+      double d = pkt->duration * av_q2d(tb);
+      // Some demuxers give picture packets no duration: count one frame at the stream's rate.
+      const AVRational rate = fc->streams[i]->avg_frame_rate.num ? fc->streams[i]->avg_frame_rate : fc->streams[i]->r_frame_rate;
+      if (d <= 0 && fc->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && rate.num > 0) d = 1 / av_q2d(rate);
+      last[i] = std::max(last[i], t + d);
+    }
+    info.streams[i].packets++;
+    av_packet_unref(pkt);
+  }
+  av_packet_free(&pkt);
+  for (unsigned i = 0; i < fc->nb_streams; i++) {
+    if (info.streams[i].packets && first[i] <= last[i]) {
+      info.streams[i].start = first[i];
+      info.streams[i].span = last[i] - first[i];
+    }
+  }
+  avformat_close_input(&fc);
+  return info;
+}
+
+std::optional<Yuv> firstFrameSample(const std::string& path, int x, int y, int* width, int* height) {
+  AVFormatContext* fc = nullptr;
+  if (avformat_open_input(&fc, path.c_str(), nullptr, nullptr) < 0) return std::nullopt;
+  std::optional<Yuv> result;
+  const AVCodec* codec = nullptr;
+  int index = avformat_find_stream_info(fc, nullptr) >= 0
+                  ? av_find_best_stream(fc, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0)
+                  : -1;
+  AVCodecContext* dec = index >= 0 ? avcodec_alloc_context3(codec) : nullptr;
+  if (dec && avcodec_parameters_to_context(dec, fc->streams[index]->codecpar) >= 0 && avcodec_open2(dec, codec, nullptr) >= 0) {
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    bool got = false;
+    while (!got && av_read_frame(fc, pkt) >= 0) {
+      if (pkt->stream_index == index && avcodec_send_packet(dec, pkt) >= 0) got = avcodec_receive_frame(dec, frame) >= 0;
+      av_packet_unref(pkt);
+    }
+    if (!got && avcodec_send_packet(dec, nullptr) >= 0) got = avcodec_receive_frame(dec, frame) >= 0;
+    if (got && frame->format == AV_PIX_FMT_YUV420P && x < frame->width && y < frame->height) {
+      result = Yuv{frame->data[0][y * frame->linesize[0] + x], frame->data[1][(y / 2) * frame->linesize[1] + x / 2],
+                   frame->data[2][(y / 2) * frame->linesize[2] + x / 2]};
+      if (width) *width = frame->width;
+      if (height) *height = frame->height;
+    }
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+  }
+  avcodec_free_context(&dec);
+  avformat_close_input(&fc);
+  return result;
+}
+
+}  // namespace mediaprobe

@@ -1,0 +1,42 @@
+#pragma once
+// Reads media files back with libavformat/libavcodec for the encoder tests.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mediaprobe {
+
+struct Stream {
+  std::string type;   // "video" or "audio"
+  std::string codec;  // "h264", "aac", "mp3", "pcm_s16le", ...
+  int width = 0, height = 0;
+  int sampleRate = 0, channels = 0;
+  int packets = 0;
+  double start = 0;  // seconds: earliest packet time
+  double span = 0;   // seconds from the earliest packet time to the end of the latest packet
+};
+
+struct Info {
+  bool opened = false;
+  std::string error;
+  double duration = 0;  // the container's duration, seconds (0 when it gives none)
+  std::vector<Stream> streams;
+  const Stream* video() const;
+  const Stream* audio() const;
+  // The longer of the container's duration and the streams' packet spans.
+  double length() const;
+};
+
+// The four-letter types of the file's top-level boxes (MP4 family): "ftyp", "moov", "moof", "mdat", ...
+std::vector<std::string> topLevelBoxes(const std::string& path);
+
+// Opens the file and reads every packet.
+Info probe(const std::string& path);
+
+struct Yuv {
+  int y = 0, u = 0, v = 0;
+};
+// Decodes the first video frame and answers its samples at pixel (x, y), with the frame's size.
+std::optional<Yuv> firstFrameSample(const std::string& path, int x, int y, int* width = nullptr, int* height = nullptr);
+
+}  // namespace mediaprobe

@@ -1,0 +1,54 @@
+#pragma once
+// Drives libMediaEncoder through one whole recording, in the call order the encoder wrapper uses.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "encoder/MediaEncoder.h"
+
+namespace recording {
+
+struct Spec {
+  std::string path;
+  bool video = true;
+  bool audio = true;
+  int width = 320, height = 240;
+  double fps = 30;
+  double seconds = 2;
+  double videoKbps = 3000;
+  int limitSeconds = 0;
+  int limitMegabytes = 0;
+  bool noise = false;      // incompressible pictures (size limits)
+  // Pushes at this many times the frame rate (0: as fast as possible). Tests keep it well inside what the
+  // encoder takes, so that no frame is dropped.
+  double speed = 8;
+  int pauseAfterFrame = -1;  // wall-clock pause after this frame; the stamps go on without a gap
+  double pauseSeconds = 0;
+  uint32_t colour = 0;  // solid BGRA colour (as a little-endian word) instead of the pattern, when not 0
+};
+
+struct Result {
+  int setOutputPath = 0;
+  int encode = 0;
+  int limitTime = 0, limitSize = 0;
+  int videoFailures = 0, audioFailures = 0;
+  int firstFailedFrame = -1;  // first frame whose video or sound push failed
+  int pushesAfterFailure = 0;    // pushes after the first failed one
+  int successesAfterFailure = 0;  // ... that did not fail
+  int drops = 0;              // video pushes answered 1
+  bool done = false;
+  int64_t encodedMs = 0, fileSize = 0;  // once done, before the close
+  int close = 0;
+};
+
+// Fills a BGRA frame (tight rows) for frame number n.
+void fillFrame(std::vector<uint8_t>& px, int width, int height, int n, bool noise, uint32_t colour);
+// Interleaved stereo int32 samples of a 440 Hz tone, starting at sample `first`.
+void fillTone(std::vector<int32_t>& samples, int64_t first, int frames);
+
+// The whole call order: create, output path, sound settings, picture settings, output path again, limits,
+// encode, pushes, trailers, done poll, close. `afterFrame` runs after each frame's pushes.
+Result record(const Spec& spec, const std::function<void(MediaEncoder*, int frame)>& afterFrame = nullptr);
+
+}  // namespace recording
