@@ -69,7 +69,10 @@ using QVButtonTest = Fixture;
 TEST_F(QVButtonTest, TitleIsGreyWithoutATextColourWhateverTheAttributedColour) {
   auto* b = add(std::make_unique<QVButton>(Rect(10, 10, 120, 30)));
   b->setBordered(false);
-  b->setAttributedTitle(AttributedString("MMMM", TextAttributes{Font::boldSystemFontOfSize(20), Color::redColor()}));
+  TextAttributes red;
+  red.font = Font::boldSystemFontOfSize(20);
+  red.foregroundColor = Color::redColor();
+  b->setAttributedTitle(AttributedString("MMMM", red));
   QColor c = strongestPixel(uitest::render(*b), QRect(0, 0, 120, 30));
   EXPECT_TRUE(near(c, 136, 136, 136, 20)) << c.name().toStdString();
   b->setTextColor(Color::rgb255(0, 0, 255));
@@ -107,6 +110,26 @@ TEST_F(QVButtonTest, HoverActsOnlyOnButtonsFromALayout) {
   uitest::hover(*decoded, Point{30, 15});
   EXPECT_TRUE(decoded->isEntered());
   EXPECT_EQ(count("-[QVButton mouseEntered:]"), 1);
+}
+
+TEST_F(QVButtonTest, ADecodedButtonGetsAQVButtonCellWithTheLayoutsSettings) {
+  Coder layout(Rect(10, 10, 80, 30));
+  layout.title = "Full Screen";
+  layout.image = Image::imageNamed("btnMainRec_Screen_Normal");
+  layout.font = Font::systemFontOfSize(13);
+  layout.bordered = false;
+  QVButton decoded(layout);
+  ASSERT_NE(decoded.qvCell(), nullptr);
+  EXPECT_EQ(decoded.title(), "Full Screen");
+  EXPECT_TRUE(decoded.image().isSameImage(layout.image));
+  EXPECT_EQ(decoded.font(), *layout.font);
+  EXPECT_FALSE(decoded.isBordered());
+  decoded.setImageEdgeInsets(EdgeInsets{10, 0, 10, 0});
+  EXPECT_EQ(decoded.qvCell()->imageEdgeInsets(), (EdgeInsets{10, 0, 10, 0}));
+  // A decoded HBButton keeps the layout's own cell: the title colour and insets then do nothing.
+  HBButton tool(layout);
+  EXPECT_EQ(tool.qvCell(), nullptr);
+  EXPECT_EQ(tool.title(), "Full Screen");
 }
 
 TEST_F(QVButtonTest, PressCallbackRunsOnceAfterTheReleaseAndTheAction) {
@@ -170,7 +193,7 @@ using HBButtonTest = Fixture;
 TEST_F(HBButtonTest, ExplanationLabelAboveTheButtonWhileInside) {
   window.makeKeyAndOrderFront();
   uitest::drain(20);
-  if (!window.isKeyWindow()) GTEST_SKIP() << "the platform gives this window no key status";
+  ASSERT_TRUE(window.isKeyWindow());
   auto* b = add(std::make_unique<HBButton>(Rect(50, 50, 30, 30)));
   b->explainString = "Text";
   b->defaultImage = Image::imageNamed("btnDrawPad_Normal");
@@ -178,11 +201,21 @@ TEST_F(HBButtonTest, ExplanationLabelAboveTheButtonWhileInside) {
   ASSERT_TRUE(b->defaultImage && b->selectedImage);
   int qvBlocks = 0;
   b->mouseEnteredBlock = [&](QVButton&, const Event&) { ++qvBlocks; };
+  struct Delegate : HBButtonDelegate {
+    int entered = 0, exited = 0;
+    void buttonMouseEnter(HBButton&) override { ++entered; }
+    void buttonMouseExited(HBButton&) override { ++exited; }
+  } d;
   b->canMouseCustomColor = true;
-  uitest::hover(window, Point{300, 250});
+  uitest::hover(window, Point{300, 250});  // an area that assumes the pointer inside starts with an exit
+  b->mDelegate = &d;
   // Many layout passes while the mouse rests inside still make one entry.
   uitest::hover(*b, Point{15, 15});
-  for (int i = 0; i < 5; ++i) b->setFrame(b->frame());
+  for (int i = 0; i < 5; ++i) {
+    b->setFrameOrigin(Point{50, 50 + (i % 2)});
+    b->updateTrackingAreas();
+  }
+  b->setFrameOrigin(Point{50, 50});
   uitest::hover(*b, Point{16, 16});
   PWLabel* label = b->warningLabel();
   ASSERT_EQ(label->superview(), window.contentView());
@@ -196,6 +229,8 @@ TEST_F(HBButtonTest, ExplanationLabelAboveTheButtonWhileInside) {
   uitest::hover(window, Point{300, 250});
   EXPECT_EQ(label->superview(), nullptr);
   EXPECT_TRUE(b->image().isSameImage(b->defaultImage));
+  EXPECT_EQ(d.entered, 1) << "one entry, however many layout passes";
+  EXPECT_EQ(d.exited, 1);
 
   auto* silent = add(std::make_unique<HBButton>(Rect(150, 50, 30, 30)));
   const Image own = Image::imageNamed("icon_image");
@@ -231,11 +266,14 @@ TEST_F(PWLabelTest, AClickOutsideEndsTheEditAndTheMonitor) {
   label->mDelegate = &d;
   window.makeKeyAndOrderFront();
   uitest::drain(20);
-  if (!window.isKeyWindow()) GTEST_SKIP() << "the platform gives this window no key status";
+  ASSERT_TRUE(window.isKeyWindow());
   uitest::click(*label);
   ASSERT_NE(label->currentEditor(), nullptr);
   EXPECT_NE(label->eventMonitor, 0u);
   EXPECT_EQ(d.in, 1);
+  uitest::click(*label, Point{80, 12});
+  EXPECT_NE(label->currentEditor(), nullptr) << "a click inside keeps the edit";
+  EXPECT_NE(label->eventMonitor, 0u);
   uitest::click(*stepper, Point{9, 5});
   EXPECT_NE(label->currentEditor(), nullptr) << "the stepper beside the label keeps the edit";
   uitest::click(*elsewhere);

@@ -29,6 +29,12 @@ const Color kPanel = Color::rgb255(47, 55, 65);
 const Color kBody = Color::rgb255(31, 31, 40);
 const Color kCaption = Color::rgb255(232, 232, 232);
 
+TextAttributes captionAttributes() {
+  TextAttributes a;
+  a.foregroundColor = kCaption;
+  return a;
+}
+
 TextField* caption(View* parent, const std::string& text, Rect frame, double size = 11) {
   auto label = TextField::labelWithString(text);
   label->setFrame(frame);
@@ -296,11 +302,11 @@ TEST(Gallery, KitWidgetsInTheirStates) {
     check->setButtonType(ButtonType::Switch);
     check->setTitle("Check");
     check->setState(ControlStateValueOn);
-    check->setAttributedTitle(AttributedString("Check", TextAttributes{std::nullopt, kCaption}));
+    check->setAttributedTitle(AttributedString("Check", captionAttributes()));
     auto* radio = r8->addSubview(std::make_unique<Button>(Rect(680, 112, 100, 22)));
     radio->setButtonType(ButtonType::Radio);
     radio->setState(ControlStateValueOn);
-    radio->setAttributedTitle(AttributedString("Radio", TextAttributes{std::nullopt, kCaption}));
+    radio->setAttributedTitle(AttributedString("Radio", captionAttributes()));
     auto* field = r8->addSubview(TextField::textFieldWithString("20"));
     field->setFrame(Rect(800, 110, 60, 24));
     auto* stepper = r8->addSubview(std::make_unique<Stepper>(Rect(862, 108, 19, 28)));
