@@ -71,15 +71,18 @@ Image Image::imageWithContentsOfFile(const std::string& path) {
 Image Image::imageWithData(const std::vector<uint8_t>& bytes) {
   if (bytes.empty()) return Image();
   QByteArray b(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
+  // SVG stays a vector (Qt's image readers would rasterise it at its default size).
+  if (b.left(1024).contains("<svg")) {
+    if (auto svg = loadSvg(b)) {
+      Image img;
+      img.d_ = std::make_shared<Impl>();
+      img.d_->svg = svg;
+      img.d_->size = svgSize(*svg);
+      return img;
+    }
+  }
   QImage q;
   if (q.loadFromData(b) && !q.isNull()) return fromQImage(q);
-  if (auto svg = loadSvg(b)) {
-    Image img;
-    img.d_ = std::make_shared<Impl>();
-    img.d_->svg = svg;
-    img.d_->size = svgSize(*svg);
-    return img;
-  }
   return Image();
 }
 

@@ -13,7 +13,7 @@ View* Layer::view() const {
 }
 
 void Layer::setNeedsDisplay() {
-  if (View* v = view()) v->setNeedsDisplay();
+  if (View* v = view(); v && !v->painting_) v->setNeedsDisplay();
 }
 
 void Layer::setBackgroundColor(OptionalColor c) {

@@ -34,8 +34,15 @@ View::~View() {
   if (superview_) detachFromSuperview();
   std::vector<View*> subs;
   subs.swap(subviews_);
+  // Every subview lets go of this view first: one dying may touch a sibling, or own one.
+  std::vector<Weak<View>> alive;
   for (View* v : subs) {
     v->superview_ = nullptr;
+    alive.emplace_back(v);
+  }
+  for (Weak<View>& w : alive) {
+    View* v = w.get();
+    if (!v) continue;
     if (v->ownedBySuperview_) {
       v->ownedBySuperview_ = false;
       delete v;
@@ -277,7 +284,8 @@ void View::detachFromSuperview() {
   Window* oldWindow = window();
   viewWillMoveToSuperview(nullptr);
   if (oldWindow) viewWillMoveToWindow(nullptr);
-  s->subviews_.erase(std::find(s->subviews_.begin(), s->subviews_.end(), this));
+  if (auto it = std::find(s->subviews_.begin(), s->subviews_.end(), this); it != s->subviews_.end())
+    s->subviews_.erase(it);
   superview_ = nullptr;
   ownedBySuperview_ = false;
   widget_->hide();
@@ -447,6 +455,11 @@ void View::layoutSubtreeIfNeeded() {
 }
 
 void View::paintView(const Rect& dirtyRect) {
+  painting_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{painting_};
   QPainter painter(widget_);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);

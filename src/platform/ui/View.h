@@ -179,6 +179,7 @@ class View : public Responder {
   std::unique_ptr<Layer> layer_;
   std::string toolTip_;
   bool needsLayout_ = false;
+  bool painting_ = false;  // inside paintView: layer changes made while drawing ask for no second pass
   std::vector<std::shared_ptr<TrackingArea>> trackingAreas_;
   struct CursorRect { Rect rect; Cursor cursor; };
   std::vector<CursorRect> cursorRects_;

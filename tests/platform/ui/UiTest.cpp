@@ -7,9 +7,12 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <cmath>
+#include <deque>
 #include <filesystem>
 #include <memory>
 
@@ -38,12 +41,40 @@ QWindow* qwindow(const ui::View& v) {
 
 QPointF qtPoint(const ui::Window& w, ui::Point p) { return QPointF(p.x, w.frame().size.height - p.y); }
 
+// Synthetic input waits here and is sent one event per timer tick: a press that a control tracks in a loop of
+// its own gets the rest of the sequence from inside that loop, as input from the display would come.
+// Qt's events of one pointing device share their point: each is made only when it is sent.
+struct Pending {
+  QPointer<QWindow> window;
+  QEvent::Type type;
+  QPointF local;
+  Qt::MouseButton button;
+  Qt::MouseButtons held;
+  Qt::KeyboardModifiers modifiers;
+};
+std::deque<Pending>& queue() {
+  static std::deque<Pending> q;
+  return q;
+}
+
+void deliverNext() {
+  if (queue().empty()) return;
+  Pending p = std::move(queue().front());
+  queue().pop_front();
+  if (!queue().empty()) QTimer::singleShot(0, [] { deliverNext(); });
+  if (!p.window) return;
+  QMouseEvent e(p.type, p.local, p.window->mapToGlobal(p.local), p.button, p.held, p.modifiers);
+  QCoreApplication::sendEvent(p.window, &e);
+}
+
 void post(ui::View& v, QEvent::Type type, ui::Point p, Qt::MouseButton b, Qt::MouseButtons held,
           Qt::KeyboardModifiers m) {
   QWindow* qw = qwindow(v);
   ASSERT_NE(qw, nullptr) << "the view is in no window";
   const QPointF local = qtPoint(*v.window(), windowPoint(v, p));
-  QCoreApplication::postEvent(qw, new QMouseEvent(type, local, qw->mapToGlobal(local), b, held, m));
+  const bool start = queue().empty();
+  queue().push_back({qw, type, local, b, held, m});
+  if (start) QTimer::singleShot(0, [] { deliverNext(); });
 }
 
 }  // namespace
@@ -59,6 +90,7 @@ void ensureApplication() {
 void drain(int ms) {
   QElapsedTimer t;
   t.start();
+  while (!queue().empty() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   do {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
