@@ -88,6 +88,15 @@ bool QVRecordManager::startRecording() {
   if (source == QVRecordVideoTypeCamera) {
     captrueScreenInputEnable(false);
     captrueVideoInputEnable(true);
+    if (!videoInput) {
+      // Without a camera input the recording would have no picture at all.
+      consoleLog("camera recording not started: no camera input%s%s", videoInputError ? ": " : "",
+                 videoInputError ? videoInputError->toString().c_str() : "");
+      isWorking = false;
+      app->recording = false;
+      if (env.refreshStateMenuItem) env.refreshStateMenuItem();
+      return false;
+    }
   } else {
     // Pictures do not depend on microphone access; only the sound does.
     captrueScreenInputEnable(source <= QVRecordVideoTypeWindow);

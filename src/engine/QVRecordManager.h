@@ -147,7 +147,8 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
   void setScreenNumber(int64_t n);
 
   // ---- Recording control (main thread)
-  // Answers false (and leaves the status 0) when the encoder could not start.
+  // Answers false (and leaves the status 0) when the encoder could not start, or when a camera recording
+  // finds no camera input (no camera, or one that cannot be opened).
   bool startRecording();
   void pauseRecording();
   void resumeRecording();

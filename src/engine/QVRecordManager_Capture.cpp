@@ -101,6 +101,7 @@ void QVRecordManager::captrueVideoInputEnable(bool on) {
   }
   if (captureVideoSession) captureVideoSession->stopRunning();
   captureVideoSession = CaptureSession::create();
+  videoInput.reset();  // the new session has none until the camera opens
   if (!selectedVideoDevice) selectedVideoDevice = capture::defaultDeviceWithMediaType(MediaType::Video);
   if (!selectedVideoDevice) return;
 

@@ -174,6 +174,11 @@ QVRecordManager* AppDelegate::recordManager() {
     recordManager_ = std::make_unique<QVRecordManager>();
     recordManager_->delegate = this;
     installRecorderEnvironment(recordManager_.get());
+    // The device watch compares the device counts with these snapshots; left empty, its first tick would take
+    // every device for a new one, rebuild the aggregates and reopen the sound input. The main window's
+    // construction takes them again.
+    inputDevices = SonyxDevice::inputDevices();
+    outputDevices = SonyxDevice::outputDevices();
   }
   return recordManager_.get();
 }
