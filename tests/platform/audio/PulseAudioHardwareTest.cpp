@@ -174,6 +174,25 @@ TEST_F(PulseLayer, OutputAggregatePlaysOnEverySubDevice) {
   expectModulesAsBefore();
 }
 
+TEST_F(PulseLayer, StreamsPlayingIntoAnOutputAggregateSurviveItsRebuild) {
+  DeviceID id = kUnknownDevice;
+  ASSERT_EQ(hw.createAggregateDevice(kOutputAggregate, id), kNoError);
+  uint32_t tone = probe.loadModule("module-sine", "sink=LX-OutputDevice frequency=1000");
+  ASSERT_NE(tone, 0xFFFFFFFFu);
+  // Destroyed while it plays: the stream goes on through the master, then comes back into the new aggregate.
+  ASSERT_EQ(hw.destroyAggregateDevice(id), kNoError);
+  EXPECT_GT(testaudio::toneAmplitude(probe.record("BuiltinOutput.monitor", 0.3), 1000), kHeard);
+  ASSERT_EQ(hw.createAggregateDevice(kOutputAggregate, id), kNoError);
+  ASSERT_TRUE(probe.connected());
+  for (const char* monitor : {"BuiltinOutput.monitor", "BlackHole2ch_UID.monitor"}) {
+    SCOPED_TRACE(monitor);
+    EXPECT_GT(testaudio::toneAmplitude(probe.record(monitor, 0.5), 1000), kHeard);
+  }
+  probe.unloadModule(tone);
+  EXPECT_EQ(hw.destroyAggregateDevice(id), kNoError);
+  expectModulesAsBefore();
+}
+
 TEST_F(PulseLayer, InputAggregateCarriesTheMicrophoneAndTheLoopback) {
   std::vector<DeviceInfo> before, after;
   ASSERT_EQ(hw.devices(before), kNoError);

@@ -17,6 +17,7 @@ namespace {
 
 constexpr const char* kAggregateKey = "screentake.aggregate";
 constexpr const char* kRoleKey = "screentake.aggregate.role";
+constexpr const char* kMasterKey = "screentake.aggregate.master";
 constexpr const char* kRoleDevice = "device";
 constexpr const char* kRolePart = "part";
 constexpr const char* kMixSuffix = ".mix";
@@ -34,6 +35,7 @@ struct Node {
   std::string vendor;
   std::string aggregateUid;  // screentake.aggregate
   std::string role;          // screentake.aggregate.role
+  std::string master;        // screentake.aggregate.master: the server name of an output aggregate's master
   NodeTraits traits;
 
   bool isAggregatePart() const { return !aggregateUid.empty() && role != kRoleDevice; }
@@ -42,6 +44,8 @@ struct Node {
 struct Stream {
   uint32_t ownerModule = PA_INVALID_INDEX;
   std::string aggregateUid;
+  uint32_t index = PA_INVALID_INDEX;
+  uint32_t sink = PA_INVALID_INDEX;  // of a sink input; PA_INVALID_INDEX for a source output
 };
 
 struct Snapshot {
@@ -81,6 +85,7 @@ Node makeNode(const Info* i, bool isSink) {
   n.vendor = prop(i->proplist, PA_PROP_DEVICE_VENDOR_NAME);
   n.aggregateUid = prop(i->proplist, kAggregateKey);
   n.role = prop(i->proplist, kRoleKey);
+  n.master = prop(i->proplist, kMasterKey);
   n.traits.isSink = isSink;
   n.traits.serverName = n.name;
   n.traits.description = i->description ? i->description : "";
@@ -384,7 +389,8 @@ struct PulseAudioHardware::Impl {
           [](pa_context*, const pa_sink_input_info* i, int eol, void* user) {
             auto* snap = static_cast<Snapshot*>(user);
             if (eol < 0) snap->failed = true;
-            if (eol == 0 && i) snap->streams.push_back({i->owner_module, prop(i->proplist, kAggregateKey)});
+            if (eol == 0 && i)
+              snap->streams.push_back({i->owner_module, prop(i->proplist, kAggregateKey), i->index, i->sink});
           },
           &s);
       e = pa_context_get_source_output_info_list(
@@ -392,7 +398,8 @@ struct PulseAudioHardware::Impl {
           [](pa_context*, const pa_source_output_info* i, int eol, void* user) {
             auto* snap = static_cast<Snapshot*>(user);
             if (eol < 0) snap->failed = true;
-            if (eol == 0 && i) snap->streams.push_back({i->owner_module, prop(i->proplist, kAggregateKey)});
+            if (eol == 0 && i)
+              snap->streams.push_back({i->owner_module, prop(i->proplist, kAggregateKey), i->index, PA_INVALID_INDEX});
           },
           &s);
       st = finish({a, b, c, d, e}, deadline);
@@ -460,8 +467,40 @@ struct PulseAudioHardware::Impl {
     }
   }
 
+  Status moveSinkInput(uint32_t stream, const std::string& sinkName, pa_usec_t deadline) {
+    if (Status st = connect(deadline); st != kNoError) return st;
+    int success = 0;
+    pa_operation* op = pa_context_move_sink_input_by_name(
+        context, stream, sinkName.c_str(), [](pa_context*, int ok, void* user) { *static_cast<int*>(user) = ok; },
+        &success);
+    if (Status st = finish({op}, deadline); st != kNoError) return st;
+    return success ? kNoError : kErrorServerRefused;
+  }
+
+  // Streams playing into an output aggregate go to its master before the aggregate goes: a stream that the
+  // server would move into a new combine sink of the same name while it starts up makes the server abort.
+  // They are moved into the next aggregate of that name once it exists.
+  void handStreamsToMaster(const Snapshot& s, const std::string& uid, pa_usec_t deadline) {
+    for (const Node& n : s.sinks) {
+      if (n.aggregateUid != uid || n.role != kRoleDevice || n.master.empty()) continue;
+      for (const Stream& st : s.streams)
+        if (st.sink == n.index && st.aggregateUid.empty() && moveSinkInput(st.index, n.master, deadline) == kNoError)
+          handedOver[uid].push_back(st.index);
+    }
+  }
+
+  void takeStreamsBack(const std::string& uid, pa_usec_t deadline) {
+    auto it = handedOver.find(uid);
+    if (it == handedOver.end()) return;
+    for (uint32_t stream : it->second) moveSinkInput(stream, uid, deadline);
+    handedOver.erase(it);
+  }
+
+  std::map<std::string, std::vector<uint32_t>> handedOver;
+
   // Unloads the modules of aggregate `uid`: loopbacks first, then the device, then the mix sink.
   Status unloadAggregate(const Snapshot& s, const std::string& uid, pa_usec_t deadline) {
+    handStreamsToMaster(s, uid, deadline);
     std::vector<uint32_t> order;
     auto add = [&](uint32_t m) {
       if (m != PA_INVALID_INDEX && std::find(order.begin(), order.end(), m) == order.end()) order.push_back(m);
@@ -648,8 +687,9 @@ Status PulseAudioHardware::createAggregateDevice(const AggregateDescription& des
   if (description.stacked) {
     std::string slaves;
     for (const std::string& n : names) slaves += (slaves.empty() ? "" : ",") + n;
-    std::string args = "sink_name=" + uid + " slaves=" + slaves + " rate=" + rate +
-                       " sink_properties=" + properties(description.name, uid, kRoleDevice);
+    std::string props = properties(description.name, uid, kRoleDevice);
+    props.insert(props.size() - 1, std::string(" ") + kMasterKey + "=" + names.front());
+    std::string args = "sink_name=" + uid + " slaves=" + slaves + " rate=" + rate + " sink_properties=" + props;
     if (Status st = impl_->loadModule("module-combine-sink", args, deviceModule, call.deadline); st != kNoError)
       return st;
     loaded.push_back(deviceModule);
@@ -680,6 +720,7 @@ Status PulseAudioHardware::createAggregateDevice(const AggregateDescription& des
   for (const DeviceInfo& d : buildDevices(s))
     if (d.transportType == TransportType::Aggregate && d.uid == uid) {
       out = d.deviceID;
+      if (description.stacked) impl_->takeStreamsBack(uid, call.deadline);
       return kNoError;
     }
   foundation::consoleLog("audio: aggregate device \"%s\" did not appear", uid.c_str());
