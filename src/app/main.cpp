@@ -1,11 +1,13 @@
 // The entry: the application, its delegate (the main-window instance) and the main window.
 #include "platform/ui/Application.h"
 #include "state/AppDelegate.h"
+#include "state/CommonServices.h"
 #include "state/HomeMainWindow.h"
 
 int main(int argc, char** argv) {
   ui::Application app(argc, argv, "Screentake");
   if (!app.claimSingleInstance("io.screentake.Screentake")) return 0;
+  Copypast::install();
   AppDelegate delegate;
   app.setDelegate(&delegate);
   HomeMainWindow window;

@@ -38,3 +38,39 @@ bool containsString(const std::string& haystack, const std::string& needle) {
 }
 
 }  // namespace StringExtension
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TextField.h"
+
+namespace Copypast {
+
+std::optional<bool> performKeyEquivalent(const ui::Event& e) {
+  if ((e.modifierFlags & ui::ModifierFlag::DeviceIndependentFlagsMask) != ui::ModifierFlag::Command)
+    return std::nullopt;
+  const std::string& c = e.charactersIgnoringModifiers;
+  ui::EditAction action;
+  if (c == "x") action = ui::EditAction::Cut;
+  else if (c == "c") action = ui::EditAction::Copy;
+  else if (c == "v") action = ui::EditAction::Paste;
+  else if (c == "a") action = ui::EditAction::SelectAll;
+  else return std::nullopt;
+  ui::Application* app = ui::Application::shared();
+  return app && app->sendEditAction(action);
+}
+
+void install() {
+  ui::TextField::setKeyEquivalentHook([](ui::TextField&, const ui::Event& e) { return performKeyEquivalent(e); });
+}
+
+}  // namespace Copypast
+
+namespace ButtonTextColor {
+
+void setTitleColor(ui::Button& button, const ui::Color& color) {
+  ui::AttributedString title = button.attributedTitle();
+  title.attributes.foregroundColor = color;
+  button.setAttributedTitle(title);
+}
+
+}  // namespace ButtonTextColor

@@ -21,3 +21,23 @@ ui::Size caculateSizeWithFontType(const std::string& text, const ui::Font& font)
 // A literal, case-sensitive substring test; an empty needle is never contained.
 bool containsString(const std::string& haystack, const std::string& needle);
 }  // namespace StringExtension
+
+namespace ui {
+class Button;
+class Color;
+class Event;
+}  // namespace ui
+
+namespace Copypast {
+// The command keys of every text field: Command (Ctrl here) alone with x, c, v or a sends cut, copy, paste
+// or select all to the first responder of the field's window. Answers whether the dispatch was handled, or
+// none to leave the key to the field.
+std::optional<bool> performKeyEquivalent(const ui::Event& e);
+// Installs it for every text field of the program; run once before any window is built.
+void install();
+}  // namespace Copypast
+
+namespace ButtonTextColor {
+// Re-sets the button's attributed title with the colour over its whole length; font and text stay.
+void setTitleColor(ui::Button& button, const ui::Color& color);
+}  // namespace ButtonTextColor

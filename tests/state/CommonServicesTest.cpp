@@ -5,6 +5,7 @@
 #include "state/CommonServices.h"
 #include "state/LanguageManager.h"
 #include "state/QVAlertBlocks.h"
+#include "platform/ui/Event.h"
 #include "support/TestEnv.h"
 
 TEST(PointConversion, EdgesBelongByThePlatformRule) {
@@ -57,4 +58,22 @@ TEST(QVAlertBlocks, OneOkButtonInTheLanguageInForce) {
                                   [&](long r) { answered = r; });
   ui::Alert::setTestResponder(nullptr);
   EXPECT_EQ(answered, 1000);
+}
+
+TEST(Copypast, OnlyCommandAloneWithTheFourKeys) {
+  using namespace ui::ModifierFlag;
+  struct Case { uint64_t flags; const char* key; bool taken; };
+  const Case cases[] = {{Command, "c", true},          {Command, "x", true},           {Command, "v", true},
+                        {Command, "a", true},          {Command | Shift, "c", false},  {Command | Option, "c", false},
+                        {Command | CapsLock, "c", false}, {Command, "z", false},        {0, "c", false},
+                        {Command | 0x100, "c", true}};  // device-dependent bits do not count
+  for (const auto& c : cases) {
+    ui::Event e;
+    e.modifierFlags = c.flags;
+    e.charactersIgnoringModifiers = c.key;
+    // Taken keys go to the application's dispatch, which here has no key window: not handled.
+    const std::optional<bool> answer = Copypast::performKeyEquivalent(e);
+    EXPECT_EQ(answer.has_value(), c.taken) << c.flags << " " << c.key;
+    if (answer) EXPECT_FALSE(*answer);
+  }
 }
