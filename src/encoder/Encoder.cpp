@@ -32,6 +32,7 @@ namespace {
 constexpr AVRational kMs{1, 1000};
 constexpr int kMaxSide = 16384;
 constexpr size_t kVideoQueueBytes = 128u << 20;
+constexpr int kReadyFrames = 3;
 constexpr int kMaxAudioQueueSeconds = 60;
 constexpr const char* kPreset = "veryfast";
 
@@ -187,6 +188,15 @@ int Session::start() {
   if (video) {
     const size_t frameBytes = size_t{4} * s_.imageWidth * s_.imageHeight;
     videoCapacity_ = std::clamp<size_t>(kVideoQueueBytes / frameBytes, 3, 64);
+    // The first pushes find their buffers ready: touching fresh memory costs more than the copy.
+    for (int i = 0; i < kReadyFrames; i++) {
+      Frame f;
+      f.data.reset(static_cast<uint8_t*>(std::aligned_alloc(64, (frameBytes + 63) & ~size_t{63})));
+      if (!f.data) break;
+      std::memset(f.data.get(), 0, frameBytes);
+      f.capacity = frameBytes;
+      framePool_.push_back(std::move(f));
+    }
     workersRunning_++;
   }
   if (audio) {
@@ -266,9 +276,9 @@ int Session::pushVideo(const VIDEO_PACKET* p, int64_t ptsMs) {
     return MEDIA_ENCODER_ENOMEM;
   }
   if (size_t(p->bytesPerRow) == row) {
-    std::memcpy(f.data.get(), p->data, need);
+    copyStreaming(f.data.get(), p->data, need);
   } else {
-    for (int y = 0; y < p->height; y++) std::memcpy(f.data.get() + row * y, p->data + size_t(p->bytesPerRow) * y, row);
+    for (int y = 0; y < p->height; y++) copyStreaming(f.data.get() + row * y, p->data + size_t(p->bytesPerRow) * y, row);
   }
   f.width = p->width;
   f.height = p->height;
