@@ -75,11 +75,20 @@ double percentile(std::vector<double> v, double p) {
 struct LibraryRun {
   int frames = 0, drops = 0, failures = 0;
   double wall = 0, cpu = 0;
-  std::vector<double> pushMs, audioPushMs;
+  std::vector<double> pushMs, pushCpuMs, audioPushMs;
 };
 
-// paced: frames are pushed at the frame rate; otherwise as fast as the pushes return.
-LibraryRun runLibrary(const std::string& path, double fps, double seconds, bool paced, FrameSource& src) {
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+enum class Pace { RealTime, Retry };
+
+// RealTime: frames are pushed at the frame rate. Retry: as fast as the library takes them, a dropped frame
+// pushed again after 1 ms (the sustained rate).
+LibraryRun runLibrary(const std::string& path, double fps, double seconds, Pace pace, FrameSource& src) {
   LibraryRun r;
   rusage before{}, after{};
   getrusage(RUSAGE_SELF, &before);
@@ -104,19 +113,27 @@ LibraryRun runLibrary(const std::string& path, double fps, double seconds, bool 
   int64_t samples = 0;
   const int frames = static_cast<int>(std::lround(seconds * fps));
   for (int i = 0; i < frames; i++) {
-    if (paced) std::this_thread::sleep_until(t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(i / fps)));
+    if (pace == Pace::RealTime)
+      std::this_thread::sleep_until(t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(i / fps)));
     VIDEO_PACKET p{MEDIA_ENCODER_PIXEL_FORMAT_BGRA, kWidth, kHeight, kWidth * 4, const_cast<uint8_t*>(src.frame(i)),
                    kWidth * kHeight * 4, 0};
-    auto s = Clock::now();
-    int rc = apiEncoderPushVideo(h, &p, static_cast<int64_t>(i * 1000 / fps));
-    r.pushMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - s).count());
+    int rc;
+    for (;;) {
+      const auto s = Clock::now();
+      const double c = threadCpuMs();
+      rc = apiEncoderPushVideo(h, &p, static_cast<int64_t>(i * 1000 / fps));
+      r.pushMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - s).count());
+      r.pushCpuMs.push_back(threadCpuMs() - c);
+      if (rc != 1 || pace != Pace::Retry) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     if (rc == 1) r.drops++;
     if (rc < 0) r.failures++;
     const int64_t due = std::llround((i + 1) * kRate / fps);
     tone(sound, samples, static_cast<int>(due - samples));
     samples = due;
     EncoderAudioFrame a{reinterpret_cast<uint8_t*>(sound.data()), int32_t(sound.size() * 4), 0};
-    s = Clock::now();
+    const auto s = Clock::now();
     if (apiEncoderPushAudio(h, &a) < 0) r.failures++;
     r.audioPushMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - s).count());
   }
@@ -235,12 +252,13 @@ int main(int argc, char** argv) {
 
   std::printf("1920x1080 BGRA at 30 fps + stereo 44.1 kHz, %.0f s, H.264 %s %.0f kbit/s + AAC 128 kbit/s\n", seconds,
               kPreset, kVideoKbps);
-  const LibraryRun lib = runLibrary((dir / "lib30.mp4").string(), 30, seconds, true, src);
+  const LibraryRun lib = runLibrary((dir / "lib30.mp4").string(), 30, seconds, Pace::RealTime, src);
   const long libRss = selfMaxRssKb();
   const double libCpu = lib.cpu / seconds;
-  std::printf("library:  %.1f frames/s over the run, CPU %.3f s per recorded second, push p50 %.2f ms p99 %.2f ms "
-              "(sound p99 %.2f ms), peak memory %.0f MB (+%.0f MB over the frame source), dropped %d, failed %d\n",
-              lib.frames / lib.wall, libCpu, percentile(lib.pushMs, 0.5), percentile(lib.pushMs, 0.99),
+  std::printf("library:  CPU %.3f s per recorded second; frame push p50 %.2f ms, p99 %.2f ms (target < 4; on the CPU "
+              "p99 %.2f ms), sound push p99 %.2f ms; peak memory %.0f MB (+%.0f MB over the frame source); dropped "
+              "%d, failed %d\n",
+              libCpu, percentile(lib.pushMs, 0.5), percentile(lib.pushMs, 0.99), percentile(lib.pushCpuMs, 0.99),
               percentile(lib.audioPushMs, 0.99), libRss / 1024.0, (libRss - baseRss) / 1024.0, lib.drops, lib.failures);
 
   const CliRun cli = runCli((dir / "cli30.mp4").string(), 30, seconds, src);
@@ -252,11 +270,11 @@ int main(int argc, char** argv) {
     std::printf("ffmpeg:   run failed\n");
   }
 
-  const LibraryRun fast = runLibrary((dir / "fast.mp4").string(), 30, std::min(seconds, 10.0), false, src);
-  std::printf("sustained: %.1f frames/s encoded when pushed as fast as possible (%d of %d frames kept)\n",
-              (fast.frames - fast.drops) / fast.wall, fast.frames - fast.drops, fast.frames);
+  const LibraryRun fast = runLibrary((dir / "fast.mp4").string(), 30, std::min(seconds, 10.0), Pace::Retry, src);
+  std::printf("sustained: %.1f frames/s through the library (%d frames as fast as it takes them)\n",
+              fast.frames / fast.wall, fast.frames);
 
-  const LibraryRun lib60 = runLibrary((dir / "lib60.mp4").string(), 60, std::min(seconds, 10.0), true, src);
+  const LibraryRun lib60 = runLibrary((dir / "lib60.mp4").string(), 60, std::min(seconds, 10.0), Pace::RealTime, src);
   std::printf("1080p60:  dropped %d of %d frames (target 0), push p99 %.2f ms, CPU %.3f s per recorded second\n",
               lib60.drops, lib60.frames, percentile(lib60.pushMs, 0.99), lib60.cpu / std::min(seconds, 10.0));
 
