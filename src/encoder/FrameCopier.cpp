@@ -3,9 +3,12 @@
 #include "BgraConverter.h"
 
 namespace media_encoder {
+namespace {
+constexpr int kBandsPerThread = 3;
+}
 
-FrameCopier::FrameCopier(int helpers) {
-  for (int i = 0; i < helpers; i++) helpers_.emplace_back([this, i] { helperLoop(i + 1); });
+FrameCopier::FrameCopier(int helpers) : bands_((helpers + 1) * kBandsPerThread) {
+  for (int i = 0; i < helpers; i++) helpers_.emplace_back([this] { helperLoop(); });
 }
 
 FrameCopier::~FrameCopier() {
@@ -15,9 +18,8 @@ FrameCopier::~FrameCopier() {
   for (std::thread& t : helpers_) t.join();
 }
 
-void FrameCopier::band(int index) {
-  const int bands = static_cast<int>(helpers_.size()) + 1;
-  const int first = job_.rows * index / bands, last = job_.rows * (index + 1) / bands;
+void FrameCopier::copyBand(int index) {
+  const int first = job_.rows * index / bands_, last = job_.rows * (index + 1) / bands_;
   if (first >= last) return;
   if (job_.dstStride == job_.rowBytes && job_.srcStride == job_.rowBytes) {
     copyStreaming(job_.dst + job_.rowBytes * first, job_.src + job_.rowBytes * first, job_.rowBytes * (last - first));
@@ -26,28 +28,33 @@ void FrameCopier::band(int index) {
   for (int y = first; y < last; y++) copyStreaming(job_.dst + job_.dstStride * y, job_.src + job_.srcStride * y, job_.rowBytes);
 }
 
-void FrameCopier::helperLoop(int index) {
+void FrameCopier::claimBands() {
+  for (int b = nextBand_.fetch_add(1); b < bands_; b = nextBand_.fetch_add(1)) {
+    copyBand(b);
+    if (bandsDone_.fetch_add(1) + 1 == bands_) bandsDone_.notify_one();
+  }
+}
+
+void FrameCopier::helperLoop() {
   uint32_t seen = 0;
   for (;;) {
     generation_.wait(seen);
     seen = generation_.load();
     if (quit_) return;
-    band(index);
-    if (pending_.fetch_sub(1) == 1) pending_.notify_one();
+    claimBands();
   }
 }
 
 void FrameCopier::copy(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride, size_t rowBytes, int rows) {
   job_ = Job{dst, dstStride, src, srcStride, rowBytes, rows};
-  if (helpers_.empty()) {
-    band(0);
-    return;
+  bandsDone_.store(0);
+  nextBand_.store(0);
+  if (!helpers_.empty()) {
+    generation_.fetch_add(1);
+    generation_.notify_all();
   }
-  pending_.store(static_cast<int>(helpers_.size()));
-  generation_.fetch_add(1);
-  generation_.notify_all();
-  band(0);
-  for (int p = pending_.load(); p != 0; p = pending_.load()) pending_.wait(p);
+  claimBands();
+  for (int d = bandsDone_.load(); d != bands_; d = bandsDone_.load()) bandsDone_.wait(d);
 }
 
 }  // namespace media_encoder

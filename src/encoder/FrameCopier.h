@@ -1,6 +1,7 @@
 #pragma once
 // Copies a pushed frame into the library's buffer with the help of a few threads, so that the push returns
-// sooner: one band of rows each, the pushing thread taking the first.
+// sooner. The rows are cut into bands that each thread claims in turn: the pushing thread claims too, so a
+// helper that is slow to wake costs nothing but its share.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +20,9 @@ class FrameCopier {
   void copy(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride, size_t rowBytes, int rows);
 
  private:
-  void band(int index);
-  void helperLoop(int index);
+  void claimBands();
+  void copyBand(int index);
+  void helperLoop();
 
   struct Job {
     uint8_t* dst = nullptr;
@@ -31,7 +33,9 @@ class FrameCopier {
     int rows = 0;
   } job_;
   std::atomic<uint32_t> generation_{0};
-  std::atomic<int> pending_{0};
+  std::atomic<int> nextBand_{0};
+  std::atomic<int> bandsDone_{0};
+  int bands_ = 1;
   std::atomic<bool> quit_{false};
   std::vector<std::thread> helpers_;
 };
