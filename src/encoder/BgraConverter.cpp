@@ -1,5 +1,9 @@
 #include "BgraConverter.h"
 
+#include <emmintrin.h>
+
+#include <cstring>
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
@@ -79,6 +83,28 @@ void convertBgraRowPairs(const uint8_t* bgra, size_t bytesPerRow, int width, int
 void convertBgra(const uint8_t* bgra, size_t bytesPerRow, int width, int height, AVFrame* yuv) {
   convertBgraRowPairs(bgra, bytesPerRow, width, height, yuv->data[0], yuv->linesize[0], yuv->data[1],
                       yuv->linesize[1], yuv->data[2], yuv->linesize[2], 0, evenUp(height) / 2);
+}
+
+void copyStreaming(uint8_t* dst, const uint8_t* src, size_t n) {
+  size_t head = (16 - (reinterpret_cast<uintptr_t>(dst) & 15)) & 15;
+  if (n < 256 || head > n) {
+    std::memcpy(dst, src, n);
+    return;
+  }
+  std::memcpy(dst, src, head);
+  size_t i = head;
+  for (; i + 64 <= n; i += 64) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 32));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 48));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), a);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 16), b);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 32), c);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 48), d);
+  }
+  _mm_sfence();
+  std::memcpy(dst + i, src + i, n - i);
 }
 
 ScalingConverter::~ScalingConverter() { sws_freeContext(ctx_); }

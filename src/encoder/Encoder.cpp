@@ -1,5 +1,6 @@
 #include "Encoder.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "Container.h"
 #include "EncoderLog.h"
 #include "Finisher.h"
+#include "FrameCopier.h"
 #include "PartWriter.h"
 
 extern "C" {
@@ -32,8 +34,18 @@ namespace {
 constexpr AVRational kMs{1, 1000};
 constexpr int kMaxSide = 16384;
 constexpr size_t kVideoQueueBytes = 128u << 20;
+constexpr int kReadyFrames = 3;
+constexpr unsigned kMaxEncoderThreads = 8;
+constexpr int kCopyHelpers = 2;  // a frame copy in three bands: under a millisecond for 1080p
 constexpr int kMaxAudioQueueSeconds = 60;
 constexpr const char* kPreset = "veryfast";
+
+// Encoding threads are batch work: woken by a push they must not preempt the pushing thread (the
+// recorder's main thread), which would otherwise wait out a frame's conversion inside its push.
+void markBatchThread() {
+  sched_param param{};
+  sched_setscheduler(0, SCHED_BATCH, &param);
+}
 
 void storeMax(std::atomic<int64_t>& a, int64_t v) {
   int64_t cur = a.load();
@@ -108,6 +120,7 @@ class Session {
   std::atomic<int64_t> encodedMs_{0};
   std::atomic<uint64_t> framesIn_{0}, framesDropped_{0}, audioBytesDropped_{0};
   std::thread videoThread_, audioThread_;
+  std::unique_ptr<FrameCopier> copier_;
 };
 
 int Session::openVideoEncoder(const AVOutputFormat* ofmt) {
@@ -135,6 +148,9 @@ int Session::openVideoEncoder(const AVOutputFormat* ofmt) {
   AVDictionary* opts = nullptr;
   av_dict_set(&opts, "preset", kPreset, 0);
   av_dict_set(&opts, "forced-idr", "1", 0);
+  // x264 would take one and a half threads per core: beyond eight they add memory (a 1080p frame set each)
+  // and latency, not speed that a recording needs.
+  venc_->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxEncoderThreads));
   int rc = avcodec_open2(venc_, codec, &opts);
   av_dict_free(&opts);
   return rc;
@@ -169,7 +185,9 @@ int Session::start() {
     return MEDIA_ENCODER_ESTATE;
   }
   int rc = 0;
-  if (video && (rc = openVideoEncoder(ofmt)) < 0) {
+  // x264 starts its threads when it opens: opened from a batch thread, they are batch threads too.
+  if (video) std::thread([&] { markBatchThread(), rc = openVideoEncoder(ofmt); }).join();
+  if (video && rc < 0) {
     log("%s: cannot open the video encoder (%s)", s_.path.c_str(), errorText(rc).c_str());
     return MEDIA_ENCODER_EOPEN;
   }
@@ -187,6 +205,16 @@ int Session::start() {
   if (video) {
     const size_t frameBytes = size_t{4} * s_.imageWidth * s_.imageHeight;
     videoCapacity_ = std::clamp<size_t>(kVideoQueueBytes / frameBytes, 3, 64);
+    // The first pushes find their buffers ready: touching fresh memory costs more than the copy.
+    for (int i = 0; i < kReadyFrames; i++) {
+      Frame f;
+      f.data.reset(static_cast<uint8_t*>(std::aligned_alloc(64, (frameBytes + 63) & ~size_t{63})));
+      if (!f.data) break;
+      std::memset(f.data.get(), 0, frameBytes);
+      f.capacity = frameBytes;
+      framePool_.push_back(std::move(f));
+    }
+    copier_ = std::make_unique<FrameCopier>(kCopyHelpers);
     workersRunning_++;
   }
   if (audio) {
@@ -265,11 +293,7 @@ int Session::pushVideo(const VIDEO_PACKET* p, int64_t ptsMs) {
     videoInFlight_--;
     return MEDIA_ENCODER_ENOMEM;
   }
-  if (size_t(p->bytesPerRow) == row) {
-    std::memcpy(f.data.get(), p->data, need);
-  } else {
-    for (int y = 0; y < p->height; y++) std::memcpy(f.data.get() + row * y, p->data + size_t(p->bytesPerRow) * y, row);
-  }
+  copier_->copy(f.data.get(), row, p->data, size_t(p->bytesPerRow), row, p->height);
   f.width = p->width;
   f.height = p->height;
   f.ptsMs = ptsMs;
@@ -333,6 +357,7 @@ void Session::receivePackets(AVCodecContext* enc, AVPacket* pkt, bool video) {
 }
 
 void Session::videoLoop() {
+  markBatchThread();
   AVFrame* yuv = av_frame_alloc();
   AVPacket* pkt = av_packet_alloc();
   ScalingConverter scaler;
@@ -402,6 +427,7 @@ void Session::sendAudio(AVAudioFifo* fifo, AVFrame* frame, AVPacket* pkt, int sa
 }
 
 void Session::audioLoop() {
+  markBatchThread();
   AVChannelLayout inLayout;
   av_channel_layout_default(&inLayout, s_.sourceChannels);
   SwrContext* swr = nullptr;

@@ -1,6 +1,7 @@
 #include "Finisher.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,6 +50,8 @@ void Finisher::cancel() {
 }
 
 void Finisher::run() {
+  sched_param param{};
+  sched_setscheduler(0, SCHED_BATCH, &param);  // a rewrite is batch work, like the encoding
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     cv_.wait(lock, [this] { return quit_ || !jobs_.empty(); });

@@ -17,7 +17,8 @@
  *
  * Results: 0 or more = success (the two limit calls and a finished apiEncodeIsDone answer exactly 1),
  * negative = failure, one of the MEDIA_ENCODER_E* codes below. The library writes its own diagnostics to
- * stderr, prefixed "MediaEncoder: ".
+ * stderr, prefixed "MediaEncoder: "; FFmpeg's own log level is lowered to errors at the first
+ * apiEncoderCreate, unless the process has already changed it.
  *
  * Containers, by the output path's extension (any letter case):
  *   .mov .mp4 .m4v   H.264 + AAC      .flv  H.264 + AAC      .avi  H.264 + MP3
@@ -38,9 +39,12 @@
  * pushed, starting at time 0. The sound bit rate argument is in units of 10 bit/s: 12800 gives a
  * 128 kbit/s track; 0 gives 128 kbit/s. The video bit rate is in kbit/s (8000 = 8 Mbit/s).
  *
- * Pushes copy what they keep and return at once; conversion, encoding and writing run on the library's own
- * threads. Frames wait in a bounded queue (about 128 MB, at least 3 frames); a frame that finds it full is
- * dropped, counted and the push answers 1. The count is logged when the handle closes.
+ * Pushes copy what they keep (a frame with the help of two threads) and return at once; conversion,
+ * encoding and writing run on the library's own threads, scheduled as batch work (SCHED_BATCH) so that they
+ * do not preempt the pushing thread. Frames wait in a bounded queue (about 128 MB, at least 3 frames); a frame that finds it full is
+ * dropped, counted and the push answers 1. The count is logged when the handle closes. Sound waits in a
+ * queue of up to 60 s; beyond, it is dropped the same way. Pictures are encoded with x264's "veryfast"
+ * preset (at most 8 threads), a key frame at least every 2 s.
  *
  * Crash safety: MP4, MOV, M4V and M4A are written as fragmented files while recording (a fragment about
  * every second), so a file cut short by a crash stays readable up to about two seconds before the crash.

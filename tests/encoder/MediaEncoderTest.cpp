@@ -201,11 +201,13 @@ TEST(MediaEncoder, ConvertsColoursAndPadsOddSizes) {
     uint32_t bgra;  // as a little-endian word: 0xAARRGGBB
     int width, height;
     mediaprobe::Yuv expected;
+    int rowPadding = 0;
   };
   const Case cases[] = {
       {"white", 0xffffffff, 64, 48, {235, 128, 128}}, {"black", 0xff000000, 64, 48, {16, 128, 128}},
       {"red", 0xffff0000, 64, 48, {63, 102, 240}},    {"green", 0xff00ff00, 64, 48, {173, 42, 26}},
       {"blue", 0xff0000ff, 64, 48, {32, 240, 118}},   {"odd-red", 0xffff0000, 65, 49, {63, 102, 240}},
+      {"padded-rows-green", 0xff00ff00, 63, 47, {173, 42, 26}, 36},
   };
   const std::string dir = folder("colours");
   for (const Case& c : cases) {
@@ -217,6 +219,7 @@ TEST(MediaEncoder, ConvertsColoursAndPadsOddSizes) {
     spec.height = c.height;
     spec.seconds = 0.2;
     spec.colour = c.bgra;
+    spec.rowPadding = c.rowPadding;
     ASSERT_TRUE(recording::record(spec).done);
     int w = 0, h = 0;
     // The last pixel of the padded picture.

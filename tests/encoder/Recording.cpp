@@ -1,5 +1,6 @@
 #include "Recording.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -79,7 +80,16 @@ Result record(const Spec& spec, const std::function<void(MediaEncoder*, int)>& a
     bool failed = false;
     if (spec.video) {
       fillFrame(px, spec.width, spec.height, i, spec.noise, spec.colour);
-      VIDEO_PACKET p{MEDIA_ENCODER_PIXEL_FORMAT_BGRA, spec.width, spec.height, spec.width * 4, px.data(),
+      int32_t stride = spec.width * 4;
+      if (spec.rowPadding) {
+        // The same picture in rows with unused bytes after each (filled with a colour that must not show).
+        std::vector<uint8_t> padded(size_t(stride + spec.rowPadding) * spec.height, 0x5a);
+        for (int y = 0; y < spec.height; y++)
+          std::copy_n(px.data() + size_t(stride) * y, stride, padded.data() + size_t(stride + spec.rowPadding) * y);
+        stride += spec.rowPadding;
+        px.swap(padded);
+      }
+      VIDEO_PACKET p{MEDIA_ENCODER_PIXEL_FORMAT_BGRA, spec.width, spec.height, stride, px.data(),
                      static_cast<int32_t>(px.size()), 0};
       int rc = apiEncoderPushVideo(h, &p, static_cast<int64_t>(ptsMs));
       afterFailure(rc);

@@ -26,6 +26,7 @@ struct Spec {
   int pauseAfterFrame = -1;  // wall-clock pause after this frame; the stamps go on without a gap
   double pauseSeconds = 0;
   uint32_t colour = 0;  // solid BGRA colour (as a little-endian word) instead of the pattern, when not 0
+  int rowPadding = 0;   // bytes after each row of the pushed frames
 };
 
 struct Result {
