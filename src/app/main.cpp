@@ -8,6 +8,7 @@ int main(int argc, char** argv) {
   ui::Application app(argc, argv, "Screentake");
   if (!app.claimSingleInstance("io.screentake.Screentake")) return 0;
   Copypast::install();
+  app.terminateOnSignals();
   AppDelegate delegate;
   app.setDelegate(&delegate);
   HomeMainWindow window;

@@ -10,9 +10,13 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSocketNotifier>
 #include <QWindow>
 #include <algorithm>
 #include <cctype>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "EventMonitor.h"
 #include "Internal.h"
@@ -185,6 +189,35 @@ Application::~Application() {
 }
 
 Application* Application::shared() { return g_app; }
+
+namespace {
+int g_signalPipe[2] = {-1, -1};
+void onTerminationSignal(int) {
+  const char byte = 1;
+  if (g_signalPipe[1] >= 0) [[maybe_unused]] auto n = ::write(g_signalPipe[1], &byte, 1);
+}
+}  // namespace
+
+void Application::terminateOnSignals() {
+  if (g_signalPipe[0] >= 0) return;
+  if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    foundation::consoleLog("application: no pipe for the termination signals; they end the process at once");
+    return;
+  }
+  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, d_->app.get());
+  QObject::connect(notifier, &QSocketNotifier::activated, [this] {
+    char buf[16];
+    while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {
+    }
+    foundation::consoleLog("application: asked to quit by a signal");
+    terminate();
+  });
+  struct sigaction sa {};
+  sa.sa_handler = onTerminationSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+}
 
 int Application::run() {
   if (delegate_) delegate_->applicationWillFinishLaunching(*this);

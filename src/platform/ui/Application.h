@@ -61,6 +61,9 @@ class Application {
   // Tells the delegate that launching finished on the first turn of the loop, then runs the main loop until
   // terminate(); answers the exit status.
   int run();
+  // SIGTERM, SIGINT and SIGHUP end the application through terminate() on the main loop, so that a session
+  // that ends, or Ctrl-C in a terminal, quits as the quit command does.
+  void terminateOnSignals();
   // Asks the delegate; when it answers Now, tells it applicationWillTerminate and ends the main loop (run()
   // returns, and main() with it). Code after terminate() must not count on the process going on.
   void terminate();
