@@ -231,7 +231,10 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
   void deviceWatchTick();
   // The device check of the watch and the error handlers.
   void deviceCheck();
+  // Name ends with "Microphone", "麦克风" or "咪高風", or begins with "macbook" in lower case.
   static bool isMicrophoneLike(const SonyxDevice& device);
+  // "外置麦克风", "External Microphone", "Built-in Microphone" or "内建麦克风".
+  static bool isFirstPassMicrophone(const std::string& name);
 
   // ---- Sample routing (QVRecordManager_Routing.cpp; the capture queues)
   void captureOutput(capture::CaptureOutput* output, const capture::SampleBufferRef& sampleBuffer,

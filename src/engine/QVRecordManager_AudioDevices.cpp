@@ -1,5 +1,6 @@
 // Choosing the microphone and the output, the two aggregate devices, and the system's default devices by
 // sound source.
+#include <cctype>
 #include <cstdio>
 
 #include "engine/EncodeManager.h"
@@ -19,10 +20,6 @@ bool endsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-bool isFirstPassMicrophone(const std::string& n) {
-  return n == "外置麦克风" || n == "External Microphone" || n == "Built-in Microphone" || n == "内建麦克风";
-}
-
 bool isFirstPassOutput(const std::string& n) {
   return endsWith(n, "耳机") || endsWith(n, "耳筒") || endsWith(n, "Headphones") || n == "Built-in Output" ||
          n == "内建输出";
@@ -35,6 +32,17 @@ constexpr const char* kInputAggregate = "LX-InputDevice";
 constexpr const char* kOutputAggregate = "LX-OutputDevice";
 
 }  // namespace
+
+bool QVRecordManager::isMicrophoneLike(const SonyxDevice& d) {
+  std::string lower(d.name);
+  for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return endsWith(d.name, "Microphone") || endsWith(d.name, "麦克风") || endsWith(d.name, "咪高風") ||
+         lower.rfind("macbook", 0) == 0;
+}
+
+bool QVRecordManager::isFirstPassMicrophone(const std::string& n) {
+  return n == "外置麦克风" || n == "External Microphone" || n == "Built-in Microphone" || n == "内建麦克风";
+}
 
 void QVRecordManager::prepareDevice() {
   TZLOG_TRACE();

@@ -13,19 +13,6 @@ using capture::CaptureSession;
 using capture::MediaType;
 using foundation::consoleLog;
 
-namespace {
-bool endsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-}  // namespace
-
-bool QVRecordManager::isMicrophoneLike(const SonyxDevice& d) {
-  std::string lower(d.name);
-  for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return endsWith(d.name, "Microphone") || endsWith(d.name, "麦克风") || endsWith(d.name, "咪高風") ||
-         lower.rfind("macbook", 0) == 0;
-}
-
 void QVRecordManager::observeSession(const capture::CaptureSessionRef& session) {
   // The layer posts on a queue of its own; the handlers run on the main thread.
   session->addObserver(capture::SessionEvent::DidStopRunning, [this](const capture::SessionNotification& n) {

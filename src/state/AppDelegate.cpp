@@ -64,6 +64,14 @@ long indexInRange(int64_t stored, size_t size, long firstRun) {
 
 }  // namespace
 
+bool AppDelegate::hasMicrophone(const std::vector<SonyxDevice>& inputDevices) {
+  for (const auto& d : inputDevices)
+    if (QVRecordManager::isFirstPassMicrophone(d.name)) return true;
+  for (const auto& d : inputDevices)
+    if (d.UID == "BlackHole2ch_UID" || QVRecordManager::isMicrophoneLike(d)) return true;
+  return false;
+}
+
 AppDelegate::AppDelegate() = default;
 AppDelegate::~AppDelegate() = default;
 

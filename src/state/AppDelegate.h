@@ -50,8 +50,7 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   AppDelegate& operator=(const AppDelegate&) = delete;
 
   // The microphone test of the start-up: names first, then the loop-back device or name endings.
-  template <class Devices>
-  static bool hasMicrophone(const Devices& inputDevices);
+  static bool hasMicrophone(const std::vector<SonyxDevice>& inputDevices);
 
   // ---- Output paths, dates and the clock
   static std::string createoutputPath(bool isVideo);
@@ -225,23 +224,3 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   std::unique_ptr<QVRecordManager> recordManager_;
   HomeMainWindow* window_ = nullptr;
 };
-
-template <class Devices>
-bool AppDelegate::hasMicrophone(const Devices& inputDevices) {
-  auto endsWith = [](const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-  };
-  for (const auto& d : inputDevices) {
-    const std::string& n = d.name;
-    if (n == "外置麦克风" || n == "External Microphone" || n == "Built-in Microphone" || n == "内建麦克风") return true;
-  }
-  for (const auto& d : inputDevices) {
-    if (d.UID == "BlackHole2ch_UID") return true;
-    const std::string& n = d.name;
-    std::string lower(n);
-    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (endsWith(n, "Microphone") || endsWith(n, "麦克风") || endsWith(n, "咪高風") || lower.rfind("macbook", 0) == 0)
-      return true;
-  }
-  return false;
-}
