@@ -1,11 +1,16 @@
-#include <QApplication>
-#include <QWidget>
+// The entry: the application, its delegate (the main-window instance) and the main window.
+#include "platform/ui/Application.h"
+#include "state/AppDelegate.h"
+#include "state/CommonServices.h"
+#include "state/HomeMainWindow.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QWidget window;
-  window.setWindowTitle("Screentake");
-  window.resize(800, 500);
-  window.show();
-  return app.exec();
+  ui::Application app(argc, argv, "Screentake");
+  if (!app.claimSingleInstance("io.screentake.Screentake")) return 0;
+  Copypast::install();
+  AppDelegate delegate;
+  app.setDelegate(&delegate);
+  HomeMainWindow window;
+  delegate.setWindow(&window);
+  return app.run();
 }

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QApplication>
+
 #include <cstdlib>
 #include <filesystem>
 #include <sys/socket.h>
@@ -58,6 +63,23 @@ void requireX11() {
 void requirePulse() {
   if (!havePulse())
     FAIL() << "this test needs the test environment's PulseAudio: run it under scripts/test-env.sh (make test)";
+}
+
+void ensureGuiApplication() {
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "screentake-test";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+}
+
+void runMainLoop(double seconds) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < static_cast<qint64>(seconds * 1000)) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::sendPostedEvents();
+  }
 }
 
 }  // namespace testenv

@@ -13,4 +13,10 @@ bool havePulse();
 void requireX11();
 void requirePulse();
 
+// A QApplication for tests that need fonts, images or the main queue (offscreen unless the test needs X11).
+// Made once per process; lives until the process ends.
+void ensureGuiApplication();
+// Runs the main queue's event loop for the given seconds (tasks posted with dispatch::main() run).
+void runMainLoop(double seconds);
+
 }  // namespace testenv

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   testenv::setHome(home.string());
 
   const char* needs = std::getenv("SCREENTAKE_TEST_NEEDS");
-  if (needs && std::string(needs).find("x11") == std::string::npos) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  if (!needs || std::string(needs).find("x11") == std::string::npos) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
   ::testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();

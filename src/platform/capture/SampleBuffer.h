@@ -42,6 +42,30 @@ class PixelBuffer {
 };
 using PixelBufferRef = std::shared_ptr<PixelBuffer>;
 
+// Reusable pixel buffers of one size. A buffer goes back to the pool when its last reference goes, also after
+// the pool itself is gone. Thread-safe.
+class PixelBufferPool {
+ public:
+  PixelBufferPool(int width, int height, size_t maxBuffers);
+  ~PixelBufferPool();
+  PixelBufferPool(const PixelBufferPool&) = delete;
+  PixelBufferPool& operator=(const PixelBufferPool&) = delete;
+
+  // A free buffer (contents undefined); none when maxBuffers are in use.
+  PixelBufferRef createPixelBuffer();
+  int width() const { return width_; }
+  int height() const { return height_; }
+  size_t bytesPerRow() const { return bytesPerRow_; }
+  size_t buffersInUse() const;
+
+ private:
+  struct State;
+  int width_;
+  int height_;
+  size_t bytesPerRow_;
+  std::shared_ptr<State> state_;
+};
+
 enum class MediaType { Video, Audio };
 
 // Linear PCM description of an audio sample buffer.

@@ -25,6 +25,9 @@ class Guarded {
   explicit Guarded(T v) : value_(std::move(v)) {}
 
   Locked lock() { return Locked(mutex_, value_); }
+  // For code that takes the mutex itself around part of its work (the frame compositor's click step).
+  std::mutex& mutex() { return mutex_; }
+  T& unlockedValue() { return value_; }
   T copy() const {
     std::lock_guard<std::mutex> l(mutex_);
     return value_;

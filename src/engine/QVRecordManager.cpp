@@ -1,0 +1,267 @@
+#include "engine/QVRecordManager.h"
+
+#include <cmath>
+
+#include "engine/EncodeManager.h"
+#include "state/AppDelegate.h"
+#include "platform/foundation/DateFormat.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Log.h"
+#include "state/TZLog.h"
+
+using foundation::consoleLog;
+using foundation::PlistDict;
+
+std::function<std::unique_ptr<QVRecordScreenWindowController>(QVRecordScreenWindowControllerDelegate*)>
+    QVRecordManager::regionControllerFactory;
+
+namespace {
+double evenFloor(double v) { return 2.0 * std::floor(v / 2.0); }
+
+double boundsValue(const PlistDict& info, const char* key) {
+  auto b = info.find("kCGWindowBounds");
+  if (b == info.end()) return 0;
+  auto v = b->second.toDict().find(key);
+  return v == b->second.toDict().end() ? 0 : static_cast<float>(v->second.toDouble());
+}
+
+std::string stringValue(const PlistDict& info, const char* key) {
+  auto it = info.find(key);
+  return it == info.end() ? std::string() : it->second.toString();
+}
+}  // namespace
+
+double RecordTiming::frameTimestamp(double now) {
+  if (startDate == 0) {
+    fileTimes.clear();
+    startDate = now;
+  }
+  double t = now - startDate;
+  for (double s : fileTimes) t += s;
+  return t;
+}
+
+void RecordTiming::pause(double now) {
+  if (startDate != 0) fileTimes.push_back(now - startDate);
+}
+
+QVRecordManager::QVRecordManager() {
+  env.now = [] { return foundation::monotonicNow(); };
+  inputDevice = SonyxDevice::currentInputDevice();
+  outputDevice = SonyxDevice::currentOutputDevice();
+  prepareDevice();
+}
+
+QVRecordManager::~QVRecordManager() = default;
+
+AppDelegate* QVRecordManager::shared() const { return AppDelegate::sharedInstance(); }
+
+EncodeManager* QVRecordManager::encodeManager() {
+  if (!encodeManager_) {
+    encodeManager_ = std::make_unique<EncodeManager>();
+    encodeManager_->recordVideoTypeSource = [this] { return static_cast<int>(recordVideoType.load()); };
+  }
+  return encodeManager_.get();
+}
+
+void QVRecordManager::setScreen(const std::optional<ScreenDescription>& s) {
+  if (!s) consoleLog("%s", "-[QVRecordManager setScreen:]");
+  screen_ = s;
+}
+
+void QVRecordManager::setScreenNumber(int64_t n) {
+  consoleLog("%s : %zd", "-[QVRecordManager setScreenNumber:]", static_cast<ssize_t>(n));
+  screenNumber_ = n;
+}
+
+bool QVRecordManager::startRecording() {
+  TZLOG_TRACE();
+  AppDelegate* app = shared();
+  EncodeManager* encoder = encodeManager();
+  isWorking = true;
+  timing.lock()->startDate = 0;
+  app->recording = true;
+
+  encoder->initHandle();
+
+  const unsigned long source = recordVideoType;
+  if (source == QVRecordVideoTypeCamera) {
+    captrueScreenInputEnable(false);
+    captrueVideoInputEnable(true);
+    if (!videoInput) {
+      // Without a camera input the recording would have no picture at all.
+      consoleLog("camera recording not started: no camera input%s%s", videoInputError ? ": " : "",
+                 videoInputError ? videoInputError->toString().c_str() : "");
+      isWorking = false;
+      app->recording = false;
+      if (env.refreshStateMenuItem) env.refreshStateMenuItem();
+      return false;
+    }
+  } else {
+    // Pictures do not depend on microphone access; only the sound does.
+    captrueScreenInputEnable(source <= QVRecordVideoTypeWindow);
+    if (env.checkCapture && env.checkCapture(false)) captrueVideoInputEnable(app->isCaptrue);
+  }
+
+  const std::string path = app->outputPath.get();
+  encoder->setOutputPath(path);
+
+  const std::vector<int64_t> windows = env.onScreenWindowNumbers ? env.onScreenWindowNumbers() : std::vector<int64_t>{};
+  {
+    auto t = timing.lock();
+    t->onScreenWindows = windows;
+    t->desktopElements = windows;
+    t->hasWindowLists = true;
+    if (source != QVRecordVideoTypeCamera) {
+      const Rect zero;
+      if (t->captureRect == zero) {
+        Rect frame = screen_ ? screen_->frame : Rect{};
+        encoder->imageSize = {frame.width, frame.height};
+      } else {
+        if (source == QVRecordVideoTypeWindow)
+          windowWalk(t->onScreenWindows, env.windowDescription, app->selectedWindowNumber,
+                     app->selectedWindowName.get(), &t->captureRect, &t->desktopElements);
+        encoder->imageSize = {t->captureRect.width, t->captureRect.height};
+        applyCropRect(t->captureRect);
+      }
+    }
+    t->reset();
+  }
+  status = QVRecordStatusRecording;
+
+  if (recordAudioType != QVRecordAudioTypeNone) encoder->setUpAudioSettings();
+  if (source != QVRecordVideoTypeAudioOnly) encoder->setUpVideoSettings();
+  encoder->setOutputPath(path);
+  const bool started = encoder->startEncoderEncode();
+  if (!started) {
+    // Nothing is being written: back to stopped so that the caller can tell the user.
+    isWorking = false;
+    app->recording = false;
+    status = QVRecordStatusStopped;
+    auto t = timing.lock();
+    t->desktopElements.clear();
+    t->onScreenWindows.clear();
+    t->hasWindowLists = false;
+  }
+  if (env.refreshStateMenuItem) env.refreshStateMenuItem();
+  return started;
+}
+
+void QVRecordManager::windowWalk(const std::vector<int64_t>& onScreen,
+                                 const std::function<PlistDict(int64_t)>& info, int64_t selectedWindowNumber,
+                                 const std::string& selectedWindowName, Rect* captureRect,
+                                 std::vector<int64_t>* desktopElements) {
+  for (size_t k = onScreen.size(); k-- > 0;) {
+    const PlistDict d = info ? info(onScreen[k]) : PlistDict{};
+    auto num = d.find("kCGWindowNumber");
+    const int64_t number = num == d.end() ? -1 : num->second.toInteger();
+    const double x = boundsValue(d, "X"), y = boundsValue(d, "Y"), w = boundsValue(d, "Width"),
+                 h = boundsValue(d, "Height");
+    if (number == selectedWindowNumber) {
+      *captureRect = {evenFloor(x), evenFloor(y), evenFloor(w), evenFloor(h)};
+      consoleLog("windowDic11:%s", foundation::plistToXml(foundation::PlistValue(d)).c_str());
+    } else {
+      consoleLog("windowDic:%s,%s,%d |||||||| %f-%f-%f-%f", stringValue(d, "kCGWindowOwnerName").c_str(),
+                 stringValue(d, "kCGWindowName").c_str(), static_cast<int>(number), x, y, w, h);
+      if (selectedWindowName.find("Desktop") == std::string::npos && k < desktopElements->size())
+        desktopElements->erase(desktopElements->begin() + static_cast<long>(k));
+    }
+  }
+}
+
+void QVRecordManager::pauseRecording() {
+  TZLOG_TRACE();
+  isWorking = false;
+  timing.lock()->pause(env.now());
+  status = QVRecordStatusPaused;
+}
+
+void QVRecordManager::resumeRecording() {
+  TZLOG_TRACE();
+  timing.lock()->resume(env.now());
+  isWorking = true;
+  status = QVRecordStatusResumed;
+}
+
+void QVRecordManager::stopRecording() {
+  TZLOG_TRACE();
+  AppDelegate* app = shared();
+  isWorking = false;
+  if (env.setTimeSetsBtnEnabled) env.setTimeSetsBtnEnabled(true);
+  app->recording = false;
+  {
+    auto t = timing.lock();
+    t->desktopElements.clear();
+    t->onScreenWindows.clear();
+    t->hasWindowLists = false;
+  }
+  status = QVRecordStatusStopped;
+  // The wait for the encoder holds no lock of the recorder.
+  encodeManager()->stopEncoderEncode();
+  if (app->recordWC) {
+    app->recordWC->removeRecordScreenViewFromSuperview();
+    app->recordWC->orderOutWindow();
+  }
+  rebuildAggregatesIfDeferred();
+  if (env.refreshStateMenuItem) env.refreshStateMenuItem();
+}
+
+void QVRecordManager::stopCapture() { isWorking = false; }
+
+void QVRecordManager::startRecordScreen() {
+  if (!env.cameraAuthorized || env.cameraAuthorized()) {
+    readyToRecordScreen();
+    return;
+  }
+  if (env.requestCameraAccess)
+    env.requestCameraAccess([this](bool granted) {
+      if (granted) dispatch::main().async([this] { readyToRecordScreen(); });
+    });
+}
+
+void QVRecordManager::readyToRecordScreen() {
+  if (status != QVRecordStatusStopped) return;
+  isDisableChangeScreen = false;
+  clearRecordWindowControllerArray();
+  arrayRect = env.onScreenWindowList ? env.onScreenWindowList() : std::vector<PlistDict>{};
+  if (!regionControllerFactory) {
+    consoleLog("no region selection available");
+    return;
+  }
+  const std::vector<ScreenDescription> all = env.screens ? env.screens() : std::vector<ScreenDescription>{};
+  for (const auto& s : all) {
+    auto controller = regionControllerFactory(this);
+    controller->setScreen(s);
+    controller->startRecorderScreen(s);
+    consoleLog("__func:%s %d screen:%u", "-[QVRecordManager readyToRecordScreen]", __LINE__, s.displayID);
+    recordWindowControllerArray.push_back(std::move(controller));
+  }
+}
+
+void QVRecordManager::clearRecordWindowControllerArray() {
+  for (auto& c : recordWindowControllerArray) {
+    c->setDelegate(nullptr);
+    c->cleanup();
+  }
+  recordWindowControllerArray.clear();
+}
+
+void QVRecordManager::recordScreenWindowControllerDidCancel(QVRecordScreenWindowController*) {
+  clearRecordWindowControllerArray();
+}
+
+void QVRecordManager::recordScreenWindowControllerRemoveEventMonitor(QVRecordScreenWindowController*) {
+  for (auto& c : recordWindowControllerArray) c->removeEventMonitor();
+}
+
+void QVRecordManager::recordScreenWindowControllerDidSelectRegion(QVRecordScreenWindowController* sender) {
+  for (auto& c : recordWindowControllerArray)
+    if (c.get() != sender) c->orderOutWindow();
+}
+
+void QVRecordManager::changeKeyWindowWithScreen(const ScreenDescription& s) {
+  if (isDisableChangeScreen) return;
+  for (auto& c : recordWindowControllerArray)
+    if (c->screen && *c->screen == s) c->makeWindowKeyAndOrderFront();
+  consoleLog("__func:%s %d screen:%u", "-[QVRecordManager changeKeyWindowWithScreen:]", __LINE__, s.displayID);
+}

@@ -1,0 +1,280 @@
+#pragma once
+// The recorder: capture sessions, record status and timing, audio-device choice and the two aggregate
+// devices, per-frame compositing and sound metering. One object for the life of the process, held by the
+// shared state. Threads: see THREADS.md beside this file.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/FrameCompositor.h"
+#include "engine/SonyxDevice.h"
+#include "engine/VLVoiceFilter.h"
+#include "platform/capture/CaptureDevice.h"
+#include "platform/capture/CaptureSession.h"
+#include "platform/capture/ScreenInput.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Guarded.h"
+#include "platform/foundation/PropertyList.h"
+
+class AppDelegate;
+class EncodeManager;
+
+using Rect = capture::Rect;
+
+// Record source, sound source and record status.
+enum : unsigned long {
+  QVRecordVideoTypeFullScreen = 0,
+  QVRecordVideoTypeArea = 1,
+  QVRecordVideoTypeWindow = 2,
+  QVRecordVideoTypeCamera = 3,
+  QVRecordVideoTypeAudioOnly = 4,
+};
+enum : unsigned long {
+  QVRecordAudioTypeSystem = 0,
+  QVRecordAudioTypeMicrophone = 1,
+  QVRecordAudioTypeBoth = 2,
+  QVRecordAudioTypeNone = 3,
+};
+enum : unsigned long {
+  QVRecordStatusStopped = 0,
+  QVRecordStatusRecording = 1,
+  QVRecordStatusPaused = 2,
+  QVRecordStatusResumed = 3,
+};
+
+class QVRecordAudioManagerDelegate {
+ public:
+  virtual ~QVRecordAudioManagerDelegate() = default;
+  virtual void recordScreenTimeDuration(int32_t seconds) {}
+};
+
+// One screen as the recorder sees it: its display number ("NSScreenNumber") and frame in global points.
+struct ScreenDescription {
+  uint32_t displayID = 0;
+  Rect frame;
+  double backingScaleFactor = 1;
+  bool operator==(const ScreenDescription& o) const { return displayID == o.displayID; }
+};
+
+class QVRecordScreenWindowController;
+
+// What the region controllers call back into.
+class QVRecordScreenWindowControllerDelegate {
+ public:
+  virtual ~QVRecordScreenWindowControllerDelegate() = default;
+  virtual void recordScreenWindowControllerDidCancel(QVRecordScreenWindowController* controller) {}
+  virtual void recordScreenWindowControllerRemoveEventMonitor(QVRecordScreenWindowController* controller) {}
+  virtual void recordScreenWindowControllerDidSelectRegion(QVRecordScreenWindowController* controller) {}
+};
+
+// The region-selection overlay of one screen, as the recorder drives it. The selection subsystem provides
+// the concrete class through QVRecordManager::regionControllerFactory.
+class QVRecordScreenWindowController {
+ public:
+  virtual ~QVRecordScreenWindowController() = default;
+  std::optional<ScreenDescription> screen;
+  QVRecordScreenWindowControllerDelegate* delegate = nullptr;  // weak
+
+  virtual void setScreen(const std::optional<ScreenDescription>& s) { screen = s; }
+  virtual void setDelegate(QVRecordScreenWindowControllerDelegate* d) { delegate = d; }
+  virtual void startRecorderScreen(const ScreenDescription& screen) = 0;
+  virtual void cleanup() = 0;
+  virtual void removeEventMonitor() = 0;
+  // The overlay window and the selection view.
+  virtual void orderOutWindow() = 0;
+  virtual void makeWindowKeyAndOrderFront() = 0;
+  virtual void removeRecordScreenViewFromSuperview() = 0;
+};
+
+// The timing state shared by the main thread and the frame path (all under the timing lock).
+struct RecordTiming {
+  double startDate = 0;            // start of the stretch being recorded; 0 = no frame taken yet
+  std::vector<double> fileTimes;   // stretches recorded before each pause
+  Rect captureRect;                // the region to record, in screen points
+  std::vector<int64_t> desktopElements;
+  std::vector<int64_t> onScreenWindows;
+  std::vector<int64_t> exceptWinodwArray;
+  bool hasWindowLists = false;
+  // Click ring: isCursorClick, cursorEffectWidth, cursorCenter
+  compositor::ClickState click;
+
+  // A frame's time in the recording, seconds, paused stretches left out. The first frame starts the clock.
+  double frameTimestamp(double now);
+  void pause(double now);
+  void resume(double now) { startDate = now; }
+  void reset() {
+    startDate = 0;
+    fileTimes.clear();
+  }
+};
+
+class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public capture::SampleBufferDelegate {
+ public:
+  QVRecordManager();
+  ~QVRecordManager() override;
+
+  EncodeManager* encodeManager();
+
+  std::atomic<bool> isWorking{false};
+
+  // Audio-device slots (main thread only).
+  std::optional<SonyxDevice> builtInputDevice, builtOutputDevice, aggregateOutputDevice, soundflowerInputDevcie,
+      aggregateInputDevcie, selectInputDevice, selectOutputDevice, inputDevice, outputDevice;
+
+  std::atomic<unsigned long> recordAudioType{0};
+  std::atomic<unsigned long> recordVideoType{0};
+  std::atomic<unsigned long> status{0};
+  std::atomic<float> volum{0};
+  std::atomic<bool> isDisableChangeScreen{false};
+
+  QVRecordAudioManagerDelegate* delegate = nullptr;
+
+  // The timing lock: start date, stretches, capture rectangle, window lists and click state.
+  foundation::Guarded<RecordTiming> timing;
+  Rect captureRect() { return timing.lock()->captureRect; }
+  void setCaptureRect(const Rect& r) { timing.lock()->captureRect = r; }
+
+  std::vector<foundation::PlistDict> arrayRect;  // on-screen windows at the start of a selection, front to back
+  std::vector<std::unique_ptr<QVRecordScreenWindowController>> recordWindowControllerArray;
+
+  std::optional<ScreenDescription> screen() const { return screen_; }
+  void setScreen(const std::optional<ScreenDescription>& s);
+  int64_t screenNumber() const { return screenNumber_; }
+  void setScreenNumber(int64_t n);
+
+  // ---- Recording control (main thread)
+  // Answers false (and leaves the status 0) when the encoder could not start, or when a camera recording
+  // finds no camera input (no camera, or one that cannot be opened).
+  bool startRecording();
+  void pauseRecording();
+  void resumeRecording();
+  void stopRecording();
+  void stopCapture();
+
+  // ---- Region selection
+  void startRecordScreen();
+  void readyToRecordScreen();
+  void clearRecordWindowControllerArray();
+  void changeKeyWindowWithScreen(const ScreenDescription& screen);
+  void recordScreenWindowControllerDidCancel(QVRecordScreenWindowController* controller) override;
+  void recordScreenWindowControllerRemoveEventMonitor(QVRecordScreenWindowController* controller) override;
+  void recordScreenWindowControllerDidSelectRegion(QVRecordScreenWindowController* controller) override;
+
+  // The concrete region controller; installed by the selection subsystem (tests install a double).
+  static std::function<std::unique_ptr<QVRecordScreenWindowController>(QVRecordScreenWindowControllerDelegate*)>
+      regionControllerFactory;
+
+  // ---- Platform hooks the recorder asks (the application layer installs them; tests replace them)
+  struct Environment {
+    std::function<double()> now;                                       // elapsed-time clock, seconds
+    std::function<std::vector<ScreenDescription>()> screens;           // in the platform's order
+    std::function<std::vector<int64_t>()> onScreenWindowNumbers;       // front to back
+    std::function<foundation::PlistDict(int64_t)> windowDescription;   // one window's information
+    std::function<std::vector<foundation::PlistDict>()> onScreenWindowList;
+    std::function<bool()> checkCaptureAudio;                           // microphone access
+    std::function<bool(bool alert)> checkCapture;                      // camera access
+    std::function<bool()> cameraAuthorized;
+    std::function<void(std::function<void(bool)>)> requestCameraAccess;
+    std::function<void()> refreshStateMenuItem;
+    std::function<void(bool)> setTimeSetsBtnEnabled;
+    // The shared state's mouse-effect and watermark settings for one frame (screen capture queue).
+    std::function<void(compositor::FrameInputs&)> frameSettings;
+    // Camera preview: the mirrored picture for the camera window (inMainWindow false) or the main
+    // window's camera panel (true). Main thread.
+    std::function<void(const QImage&, bool inMainWindow)> showCameraPicture;
+    // Level views: what the metering needs of them, and the update to apply. Main thread.
+    std::function<metering::LevelContext()> levelContext;
+    std::function<void(const metering::LevelUpdate&)> applyLevelUpdate;
+    // The record control's stop, the sound-source pop-up, and the modal alert. Main thread.
+    std::function<void()> recordScreenClicked;
+    std::function<void(long itemIndex)> selectAudioSourceItem;
+    std::function<void(const std::string& message)> showAlert;
+  };
+  Environment env;
+
+  // The window walk of a window-mode start: the capture rectangle from the chosen window and the windows that
+  // make up the picture.
+  static void windowWalk(const std::vector<int64_t>& onScreen, const std::function<foundation::PlistDict(int64_t)>& info,
+                         int64_t selectedWindowNumber, const std::string& selectedWindowName, Rect* captureRect,
+                         std::vector<int64_t>* desktopElements);
+
+  // ---- Capture sessions (QVRecordManager_Capture.cpp; main thread)
+  capture::CaptureSessionRef captureScreenSession, captureVideoSession, captureAudioSession;
+  capture::ScreenInputRef captureScreenInput;
+  std::shared_ptr<capture::VideoDataOutput> captureScreenOutput;
+  capture::CaptureConnectionRef screenConnection;
+  capture::CaptureDeviceInputRef videoInput;
+  std::shared_ptr<capture::VideoDataOutput> captureVideoOutput;
+  capture::CaptureConnectionRef videoConnection;
+  capture::CaptureDeviceInputRef audioDeviceInput;
+  std::shared_ptr<capture::AudioDataOutput> audioDataOutput;
+  capture::CaptureConnectionRef audioConnection;
+  dispatch::SerialQueueRef audioOutputQueue, videoOutputQueue, screenOutputQueue;
+  std::optional<capture::CaptureDevice> selectedVideoDevice;
+  // The last camera input failure (none while the camera opened).
+  std::optional<capture::CaptureError> videoInputError;
+
+  void captrueScreenInputEnable(bool on);
+  void captrueVideoInputEnable(bool on);
+  void captrueAudioInputEnable(bool on);
+  void captrueAudioInputEnable() { captrueAudioInputEnable(true); }
+  capture::AudioSettings setupAudioSettings();
+  void captureSessionStoppedRunningNotification(const capture::SessionNotification& n);
+  void captureSessionRuntimeErrorNotification(const capture::SessionNotification& n);
+  void captureSessionDidStartRunningNotification(const capture::SessionNotification& n);
+  bool isDeviceWatchRunning() const { return deviceWatchGeneration_ != 0; }
+  // A device watch tick (also run by tests).
+  void deviceWatchTick();
+  // The device check of the watch and the error handlers.
+  void deviceCheck();
+  static bool isMicrophoneLike(const SonyxDevice& device);
+
+  // ---- Sample routing (QVRecordManager_Routing.cpp; the capture queues)
+  void captureOutput(capture::CaptureOutput* output, const capture::SampleBufferRef& sampleBuffer,
+                     capture::CaptureConnection* connection) override;
+  // Level metering of one buffer (Part of the routing; updates go to the main queue).
+  void audioVolum(const capture::SampleBuffer& sampleBuffer);
+  void sendDuration();
+  // A left-right mirror of a camera picture, same size and format; none when it cannot be made.
+  static capture::PixelBufferRef mirroredPixelBuffer(const capture::PixelBuffer& source);
+
+  // ---- Audio devices (QVRecordManager_AudioDevices.cpp)
+  void prepareDevice();
+  int32_t prepareDevice(const std::optional<std::string>& micName, const std::optional<std::string>& outName);
+  int32_t loadSonyxInputDevice(const std::string& micName);
+  int32_t loadSonyxOutputDevice(const std::string& outName);
+  void loadLXInputDevice();
+  void loadLXOutPutDevice();
+  int32_t createAggregateDevice(const std::string& name, const std::string& uid1, const std::string& uid2, bool isOut);
+  int32_t destroyAggregateDevice(uint32_t deviceID);
+  int32_t switchRecordType(unsigned long type);
+  int32_t setSystemDefaultInput(const SonyxDevice& device);
+  int32_t setSystemDefaultOutPut(const SonyxDevice& device);
+  // The system defaults found before the first switch, given back at quit.
+  void rememberSystemDefaults();
+  void restoreSystemDefaults();
+  // A device change during a recording defers the rebuild of the aggregates to the stop.
+  void rebuildAggregatesIfDeferred();
+
+ private:
+  AppDelegate* shared() const;
+  void applyCropRect(const Rect& rect);
+  void screenFramePath(const capture::SampleBufferRef& sampleBuffer);
+  void cameraFramePath(const capture::SampleBufferRef& sampleBuffer);
+  void observeSession(const capture::CaptureSessionRef& session);
+  void startDeviceWatch();
+  void stopDeviceWatch();
+
+  std::unique_ptr<EncodeManager> encodeManager_;
+  std::unique_ptr<compositor::FrameCompositor> compositor_;
+  uint64_t deviceWatchGeneration_ = 0;
+  uint64_t deviceWatchCounter_ = 0;
+  bool rebuildAggregatesAtStop_ = false;
+  bool aggregatesStillServe(const std::vector<SonyxDevice>& inputs, const std::vector<SonyxDevice>& outputs) const;
+  std::optional<ScreenDescription> screen_;
+  int64_t screenNumber_ = 0;
+};

@@ -1,0 +1,204 @@
+// Sample routing: sound to the meters and the encoder, screen frames through the compositor to the encoder,
+// camera frames to the previews and, in camera mode, to the encoder.
+#include <cstring>
+
+#include <QImage>
+
+#include "engine/EncodeManager.h"
+#include "encoder/MediaEncoder.h"
+#include "engine/QVRecordManager.h"
+#include "platform/foundation/Log.h"
+#include "platform/windowserver/WindowServer.h"
+#include "state/AppDelegate.h"
+
+using capture::SampleBufferRef;
+using foundation::consoleLog;
+
+namespace {
+
+bool isRecordingStatus(unsigned long s) { return s == QVRecordStatusRecording || s == QVRecordStatusResumed; }
+
+// The encoder record of one frame; it points into the pixel buffer, which outlives the push.
+VIDEO_PACKET packetFor(const capture::PixelBufferRef& buffer) {
+  VIDEO_PACKET p{};
+  p.format = 1005;
+  p.width = static_cast<int32_t>(buffer->width());
+  p.height = static_cast<int32_t>(buffer->height());
+  p.bytesPerRow = static_cast<int32_t>(buffer->bytesPerRow());
+  p.data = buffer->baseAddress();
+  p.size = static_cast<int32_t>(buffer->dataSize());
+  return p;
+}
+
+long videoBitrateForQuality(long framItemIndex) {
+  return framItemIndex == 0 ? 8000 : framItemIndex == 1 ? 5000 : 3000;
+}
+
+QRectF toQRect(const Rect& r) { return QRectF(r.x, r.y, r.width, r.height); }
+
+}  // namespace
+
+void QVRecordManager::captureOutput(capture::CaptureOutput* output, const SampleBufferRef& sampleBuffer,
+                                    capture::CaptureConnection* connection) {
+  EncodeManager* encoder = encodeManager();
+  const unsigned long s = status;
+  if (connection == audioConnection.get() && output == audioDataOutput.get() && isRecordingStatus(s) &&
+      encoder->isWorking && recordAudioType != QVRecordAudioTypeNone) {
+    audioVolum(*sampleBuffer);
+    encoder->encoderPushAudio(*sampleBuffer);
+    sendDuration();
+    return;
+  }
+  if (connection == screenConnection.get() && output == captureScreenOutput.get() && isRecordingStatus(s) &&
+      encoder->isWorking && recordVideoType != QVRecordVideoTypeAudioOnly) {
+    screenFramePath(sampleBuffer);
+    return;
+  }
+  if (output == captureVideoOutput.get() && connection == videoConnection.get()) {
+    cameraFramePath(sampleBuffer);
+    return;
+  }
+  if (output == captureScreenOutput.get()) return;
+  if (output == captureVideoOutput.get()) {
+    if (!sampleBuffer->imageBuffer) return;
+    capture::PixelBufferRef mirrored = mirroredPixelBuffer(*sampleBuffer->imageBuffer);
+    if (!mirrored) return;
+    QImage picture = compositor::FrameCompositor::imageFromPixelBuffer(mirrored);
+    dispatch::main().async([this, picture] {
+      if (env.showCameraPicture) env.showCameraPicture(picture, false);
+    });
+    return;
+  }
+  audioVolum(*sampleBuffer);
+}
+
+void QVRecordManager::screenFramePath(const SampleBufferRef& sampleBuffer) {
+  AppDelegate* app = shared();
+  if (!compositor_) compositor_ = std::make_unique<compositor::FrameCompositor>();
+
+  const double t = timing.lock()->frameTimestamp(env.now());
+
+  compositor::FrameInputs in;
+  if (env.frameSettings) env.frameSettings(in);
+  if (auto main = windowserver::mainScreen()) in.mainScreenHeight = main->frame.height;
+  if (auto pointer = windowserver::pointerLocation())
+    in.mouseLocation = QPointF(pointer->x, in.mainScreenHeight - pointer->y);
+
+  QImage picture;
+  Rect rect;
+  if (recordVideoType == QVRecordVideoTypeWindow) {
+    compositor::WindowCapture window;
+    {
+      auto lock = timing.lock();
+      window.desktopElements = lock->desktopElements;
+      window.exceptWinodwArrayEmpty = lock->exceptWinodwArray.empty();
+      window.captureRect = toQRect(lock->captureRect);
+    }
+    window.selectedWindowNumber = app->selectedWindowNumber;
+    window.windowBounds = [](int64_t number) -> std::optional<QRectF> {
+      auto info = windowserver::windowInfo(static_cast<uint32_t>(number));
+      if (!info) return std::nullopt;
+      return toQRect(info->bounds);
+    };
+    window.imageOfWindows = [](const std::vector<int64_t>& numbers, const QRectF& r) {
+      std::vector<uint32_t> ids(numbers.begin(), numbers.end());
+      windowserver::Image img = windowserver::imageOfWindows({r.x(), r.y(), r.width(), r.height()}, ids);
+      if (img.isNull()) return QImage();
+      return QImage(img.data.data(), img.width, img.height, static_cast<qsizetype>(img.bytesPerRow),
+                    QImage::Format_ARGB32_Premultiplied)
+          .copy();
+    };
+    window.imageOfScreenRect = [](const QRectF& r) {
+      windowserver::Image img = windowserver::imageOfScreenRect({r.x(), r.y(), r.width(), r.height()});
+      if (img.isNull()) return QImage();
+      return QImage(img.data.data(), img.width, img.height, static_cast<qsizetype>(img.bytesPerRow),
+                    QImage::Format_ARGB32_Premultiplied)
+          .copy();
+    };
+    in.isWindowMode = true;
+    in.captureRect = window.captureRect;
+    picture = compositor_->getCapturedImage(window, in, timing.unlockedValue().click, &timing.mutex());
+    auto lock = timing.lock();
+    lock->captureRect = {window.captureRect.x(), window.captureRect.y(), window.captureRect.width(),
+                         window.captureRect.height()};
+    rect = lock->captureRect;
+  } else {
+    rect = captureRect();
+    if (rect.isZero() && screen_) rect = screen_->frame;
+    in.captureRect = toQRect(rect);
+    QImage frame = compositor::FrameCompositor::imageFromPixelBuffer(sampleBuffer->imageBuffer);
+    picture = compositor_->appendMouseCursor(frame, in, timing.unlockedValue().click, &timing.mutex());
+  }
+
+  capture::PixelBufferRef buffer =
+      compositor::FrameCompositor::pixelBufferFromCGImage(picture, QSizeF(rect.width, rect.height));
+  picture = QImage();
+  if (!buffer) {
+    // Nothing to push; the compositor logged why.
+    sendDuration();
+    return;
+  }
+  dispatch::main().async([this, buffer, t] {
+    VIDEO_PACKET packet = packetFor(buffer);
+    encodeManager()->encoderPushVideo(&packet, t * 1000.0);
+  });
+  sendDuration();
+}
+
+void QVRecordManager::cameraFramePath(const SampleBufferRef& sampleBuffer) {
+  if (!sampleBuffer->imageBuffer) return;
+  capture::PixelBufferRef mirrored = mirroredPixelBuffer(*sampleBuffer->imageBuffer);
+  if (!mirrored) return;
+  AppDelegate* app = shared();
+  EncodeManager* encoder = encodeManager();
+  if (status == QVRecordStatusStopped && recordVideoType == QVRecordVideoTypeCamera) {
+    encoder->videoBitrate = videoBitrateForQuality(app->framItemIndex);
+    encoder->imageSize = {static_cast<double>(mirrored->width()), static_cast<double>(mirrored->height())};
+    encoder->fps = app->fps;
+  }
+  QImage picture = compositor::FrameCompositor::imageFromPixelBuffer(mirrored);
+  dispatch::main().async([this, picture, mirrored] {
+    const bool cameraMode = recordVideoType == QVRecordVideoTypeCamera;
+    if (env.showCameraPicture) env.showCameraPicture(picture, cameraMode);
+    if (cameraMode && isRecordingStatus(status)) {
+      const double t = timing.lock()->frameTimestamp(env.now());
+      VIDEO_PACKET packet = packetFor(mirrored);
+      encodeManager()->encoderPushVideo(&packet, t * 1000.0);
+      sendDuration();
+    }
+  });
+}
+
+capture::PixelBufferRef QVRecordManager::mirroredPixelBuffer(const capture::PixelBuffer& source) {
+  const int w = source.width(), h = source.height();
+  if (w <= 0 || h <= 0) return nullptr;
+  auto out = std::make_shared<capture::PixelBuffer>(w, h);
+  const uint8_t* src = source.baseAddress();
+  uint8_t* dst = out->baseAddress();
+  for (int y = 0; y < h; ++y) {
+    const auto* s = reinterpret_cast<const uint32_t*>(src + static_cast<size_t>(y) * source.bytesPerRow());
+    auto* d = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y) * out->bytesPerRow());
+    for (int x = 0; x < w; ++x) d[x] = s[w - 1 - x];
+  }
+  return out;
+}
+
+void QVRecordManager::sendDuration() {
+  if (!delegate) return;
+  const double ms = encodeManager()->countRecordedDuration();
+  delegate->recordScreenTimeDuration(static_cast<int32_t>(ms / 1000.0));
+}
+
+void QVRecordManager::audioVolum(const capture::SampleBuffer& sampleBuffer) {
+  const int64_t peak = metering::peakMagnitude(sampleBuffer);
+  dispatch::main().async([this, peak] {
+    metering::LevelContext ctx = env.levelContext ? env.levelContext() : metering::LevelContext{};
+    ctx.recordVideoType = static_cast<int>(recordVideoType.load());
+    ctx.recordAudioType = static_cast<int>(recordAudioType.load());
+    ctx.status = static_cast<int>(status.load());
+    const metering::LevelUpdate update = metering::levelUpdateForPeak(peak, ctx);
+    if (!update.apply) return;
+    volum = update.volum;
+    if (env.applyLevelUpdate) env.applyLevelUpdate(update);
+  });
+}

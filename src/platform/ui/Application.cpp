@@ -1,0 +1,365 @@
+#include "Application.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QEnterEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
+#include <algorithm>
+#include <cctype>
+
+#include "EventMonitor.h"
+#include "Internal.h"
+#include "Menu.h"
+#include "Screen.h"
+#include "StatusItem.h"
+#include "TextField.h"
+#include "Window.h"
+#include "platform/foundation/Log.h"
+
+namespace ui {
+namespace {
+
+Application* g_app = nullptr;
+
+constexpr const char* kReopenInterface = "io.screentake.Application";
+
+}  // namespace
+
+namespace detail {
+
+// Sees every input event at the windows, before Qt hands it to a widget: local monitors, tracking areas, key
+// equivalents and key delivery to the first responder.
+class InputFilter : public QObject {
+ public:
+  bool eventFilter(QObject* obj, QEvent* ev) override {
+    if (!obj->isWindowType()) return false;
+    switch (ev->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseMove:
+        return mouse(static_cast<QWindow*>(obj), static_cast<QMouseEvent*>(ev));
+      case QEvent::Enter: {
+        Window* w = Dispatch::windowOfQWindow(static_cast<QWindow*>(obj));
+        if (w) {
+          auto* e = static_cast<QEnterEvent*>(ev);
+          Event m = makeMouse(static_cast<QWindow*>(obj), w, EventType::MouseMoved, e->position(), Qt::NoModifier);
+          w->updateTracking(&m);
+        }
+        return false;
+      }
+      case QEvent::Leave:
+        if (Window* w = Dispatch::windowOfQWindow(static_cast<QWindow*>(obj))) w->pointerLeft();
+        return false;
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+        return key(static_cast<QWindow*>(obj), static_cast<QKeyEvent*>(ev));
+      default:
+        return false;
+    }
+  }
+
+ private:
+  static Event makeMouse(QWindow* qw, Window* w, EventType type, const QPointF& pos, Qt::KeyboardModifiers mods) {
+    Event e;
+    e.type = type;
+    e.window = w;
+    e.timestamp = Dispatch::now();
+    e.modifierFlags = Dispatch::modifiersFromQt(mods);
+    if (w)
+      e.locationInWindow = Point{pos.x(), qw->height() - pos.y()};
+    else
+      e.locationInWindow = Screen::pointFromQt(qw->mapToGlobal(pos));
+    return e;
+  }
+
+  bool mouse(QWindow* qw, QMouseEvent* me) {
+    Window* w = Dispatch::windowOfQWindow(qw);
+    EventType type = EventType::None;
+    const Qt::MouseButton b = me->button();
+    switch (me->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+        type = b == Qt::LeftButton ? EventType::LeftMouseDown : b == Qt::RightButton ? EventType::RightMouseDown : EventType::OtherMouseDown;
+        break;
+      case QEvent::MouseButtonRelease:
+        type = b == Qt::LeftButton ? EventType::LeftMouseUp : b == Qt::RightButton ? EventType::RightMouseUp : EventType::OtherMouseUp;
+        break;
+      default:
+        type = (me->buttons() & Qt::LeftButton)    ? EventType::LeftMouseDragged
+               : (me->buttons() & Qt::RightButton) ? EventType::RightMouseDragged
+               : me->buttons() != Qt::NoButton     ? EventType::OtherMouseDragged
+                                                   : EventType::MouseMoved;
+        break;
+    }
+    Event e = makeMouse(qw, w, type, me->position(), me->modifiers());
+    e.clickCount = me->type() == QEvent::MouseButtonDblClick ? 2 : 1;
+    e.buttonNumber = b == Qt::LeftButton ? 0 : b == Qt::RightButton ? 1 : 2;
+    if (!EventMonitor::runLocalMonitors(e)) return true;
+    if (w && (type == EventType::MouseMoved || type == EventType::LeftMouseUp)) w->updateTracking(&e);
+    return false;
+  }
+
+  bool key(QWindow* qw, QKeyEvent* ke) {
+    Window* w = Dispatch::windowOfQWindow(qw);
+    Event e = Dispatch::keyEvent(*ke);
+    e.window = w;
+    if (!EventMonitor::runLocalMonitors(e)) return true;
+    if (e.type != EventType::KeyDown) return false;
+    if (w && w->performKeyEquivalent(e)) return true;
+    if ((e.modifierFlags & (ModifierFlag::Command | ModifierFlag::Option | ModifierFlag::Control)) && g_app &&
+        g_app->mainMenu() && g_app->mainMenu()->performKeyEquivalent(e))
+      return true;
+    if (!w) return false;
+    // A native editor with the focus (the field editor) takes its keys; else the first responder does.
+    QWidget* focus = QApplication::focusWidget();
+    const bool nativeEditor = focus && focus->window() == w->widget() && !dynamic_cast<ViewWidget*>(focus) &&
+                              focus != w->widget();
+    if (nativeEditor) return false;
+    Weak<Window> self(w);
+    w->firstResponder()->keyDown(e);
+    return true;
+  }
+};
+
+// Answers the second launch's call.
+class ReopenObject : public QDBusVirtualObject {
+ public:
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    if (message.interface() != kReopenInterface || message.member() != "Reopen") return false;
+    connection.send(message.createReply());
+    if (g_app) postToMainLoop([] {
+        if (g_app) g_app->handleReopen();
+      });
+    return true;
+  }
+  QString introspect(const QString&) const override {
+    return QStringLiteral("<interface name=\"io.screentake.Application\"><method name=\"Reopen\"/></interface>");
+  }
+};
+
+}  // namespace detail
+
+struct Application::Impl {
+  std::unique_ptr<QApplication> app;
+  std::vector<Window*> windows;
+  Weak<Window> mainWindow;
+  detail::InputFilter filter;
+  struct Modal {
+    QEventLoop loop;
+    long code = ModalResponse::Stop;
+    Window* window = nullptr;
+  };
+  std::vector<Modal*> modals;
+  std::unique_ptr<detail::ReopenObject> reopen;
+  bool pendingTerminate = false;
+};
+
+Application::Application(int& argc, char** argv, const std::string& name) : d_(std::make_unique<Impl>()) {
+  g_app = this;
+  QApplication::setApplicationName(QString::fromStdString(name));
+  d_->app = std::make_unique<QApplication>(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  d_->app->installEventFilter(&d_->filter);
+  QObject::connect(d_->app.get(), &QGuiApplication::applicationStateChanged, [this](Qt::ApplicationState s) {
+    if (!delegate_) return;
+    if (s == Qt::ApplicationActive)
+      delegate_->applicationDidBecomeActive(*this);
+    else if (s == Qt::ApplicationInactive)
+      delegate_->applicationDidResignActive(*this);
+  });
+}
+
+Application::~Application() {
+  d_->app->removeEventFilter(&d_->filter);
+  mainMenu_.reset();
+  if (d_->reopen) QDBusConnection::sessionBus().unregisterObject("/io/screentake/Application");
+  g_app = nullptr;
+}
+
+Application* Application::shared() { return g_app; }
+
+int Application::run() {
+  if (delegate_) delegate_->applicationWillFinishLaunching(*this);
+  detail::postToMainLoop([this] {
+    if (delegate_) delegate_->applicationDidFinishLaunching(*this);
+  });
+  if (terminating_) return 0;
+  return QApplication::exec();
+}
+
+void Application::terminate() {
+  if (terminating_) return;
+  const TerminateReply reply = delegate_ ? delegate_->applicationShouldTerminate(*this) : TerminateReply::Now;
+  if (reply == TerminateReply::Cancel) return;
+  if (reply == TerminateReply::Later) {
+    d_->pendingTerminate = true;
+    return;
+  }
+  terminating_ = true;
+  if (delegate_) delegate_->applicationWillTerminate(*this);
+  // Leaves every loop running, the modal ones included.
+  QCoreApplication::exit(0);
+}
+
+void Application::replyToApplicationShouldTerminate(bool shouldTerminate) {
+  if (!d_->pendingTerminate) return;
+  d_->pendingTerminate = false;
+  if (!shouldTerminate) return;
+  terminating_ = true;
+  if (delegate_) delegate_->applicationWillTerminate(*this);
+  QCoreApplication::exit(0);
+}
+
+void Application::handleReopen() {
+  bool visible = false;
+  for (Window* w : d_->windows) visible = visible || w->isVisible();
+  if (delegate_ && !delegate_->applicationShouldHandleReopen(*this, visible)) return;
+  if (!visible) {
+    Window* w = mainWindow();
+    if (!w && !d_->windows.empty()) w = d_->windows.front();
+    if (w) w->makeKeyAndOrderFront();
+  }
+  activateIgnoringOtherApps(true);
+}
+
+bool Application::claimSingleInstance(const std::string& busName) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) {
+    foundation::consoleLog("no session bus: a second launch cannot hand over to this one");
+    return true;
+  }
+  const QString name = QString::fromStdString(busName);
+  if (bus.registerService(name)) {
+    d_->reopen = std::make_unique<detail::ReopenObject>();
+    bus.registerVirtualObject("/io/screentake/Application", d_->reopen.get());
+    return true;
+  }
+  QDBusMessage call = QDBusMessage::createMethodCall(name, "/io/screentake/Application", kReopenInterface, "Reopen");
+  QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
+  if (reply.type() != QDBusMessage::ReplyMessage) {
+    foundation::consoleLog("the running instance did not answer (%s); starting anyway",
+                           reply.errorName().toUtf8().constData());
+    return true;
+  }
+  return false;
+}
+
+bool Application::isActive() const { return QGuiApplication::applicationState() == Qt::ApplicationActive; }
+
+void Application::activateIgnoringOtherApps(bool) {
+  Window* w = keyWindow();
+  if (!w) w = mainWindow();
+  if (w && w->isVisible()) {
+    w->widget()->raise();
+    w->makeKeyWindow();
+  }
+}
+
+std::vector<Window*> Application::windows() const { return d_->windows; }
+
+Window* Application::keyWindow() const {
+  QWidget* active = QApplication::activeWindow();
+  return active ? detail::Dispatch::windowOfWidget(active) : nullptr;
+}
+
+Window* Application::mainWindow() const {
+  Window* w = d_->mainWindow.get();
+  return w && w->isVisible() ? w : nullptr;
+}
+
+void Application::registerWindow(Window* w) { d_->windows.push_back(w); }
+
+void Application::unregisterWindow(Window* w) {
+  auto& v = d_->windows;
+  v.erase(std::remove(v.begin(), v.end(), w), v.end());
+  for (Impl::Modal* m : d_->modals)
+    if (m->window == w) {
+      m->code = ModalResponse::Abort;
+      m->window = nullptr;
+      m->loop.quit();
+    }
+}
+
+void Application::windowBecameKey(Window* w) {
+  if (!w || !w->canBecomeMainWindow()) return;
+  Window* old = d_->mainWindow.get();
+  if (old == w) return;
+  d_->mainWindow.reset(w);
+  if (old && old->delegate()) old->delegate()->windowDidResignMain(*old);
+  if (w->delegate()) w->delegate()->windowDidBecomeMain(*w);
+  if (!badge_.empty()) {
+    if (old) old->setTitleSuffix("");
+    w->setTitleSuffix(badge_);
+  }
+}
+
+long Application::runModalForWindow(Window& window) {
+  Impl::Modal modal;
+  modal.window = &window;
+  d_->modals.push_back(&modal);
+  QWidget* wd = window.widget();
+  const bool wasVisible = wd->isVisible();
+  const Qt::WindowModality old = wd->windowModality();
+  if (wasVisible) wd->hide();
+  wd->setWindowModality(Qt::ApplicationModal);
+  window.makeKeyAndOrderFront();
+  Weak<Window> w(&window);
+  modal.loop.exec();
+  if (w) {
+    const bool visible = wd->isVisible();
+    if (visible) wd->hide();
+    wd->setWindowModality(old);
+    if (visible) wd->show();
+  }
+  d_->modals.erase(std::remove(d_->modals.begin(), d_->modals.end(), &modal), d_->modals.end());
+  return modal.code;
+}
+
+void Application::stopModal() { stopModalWithCode(ModalResponse::Stop); }
+
+void Application::stopModalWithCode(long code) {
+  if (d_->modals.empty()) return;
+  d_->modals.back()->code = code;
+  d_->modals.back()->loop.quit();
+}
+
+void Application::abortModal() { stopModalWithCode(ModalResponse::Abort); }
+
+Window* Application::modalWindow() const { return d_->modals.empty() ? nullptr : d_->modals.back()->window; }
+
+bool Application::sendEditAction(EditAction action) {
+  Window* w = keyWindow();
+  if (!w) return false;
+  if (auto* fe = dynamic_cast<FieldEditor*>(w->firstResponder())) return fe->performEditAction(action);
+  return false;
+}
+
+void Application::setMainMenu(std::unique_ptr<Menu> menu) { mainMenu_ = std::move(menu); }
+
+void Application::setBadgeLabel(const std::string& label) {
+  badge_ = label;
+  if (Window* w = d_->mainWindow.get()) w->setTitleSuffix(label);
+  for (StatusItem* item : StatusBar::systemStatusBar().items()) item->refreshToolTip();
+  // A dock that listens shows whole numbers as a count.
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return;
+  const bool number = !label.empty() && label.size() < 10 &&
+                      std::all_of(label.begin(), label.end(), [](unsigned char c) { return std::isdigit(c); });
+  QVariantMap props;
+  props["count"] = number ? static_cast<qint64>(std::stoll(label)) : qint64(0);
+  props["count-visible"] = number;
+  QDBusMessage signal =
+      QDBusMessage::createSignal("/io/screentake/Screentake", "com.canonical.Unity.LauncherEntry", "Update");
+  signal << QStringLiteral("application://screentake.desktop") << props;
+  bus.send(signal);
+}
+
+}  // namespace ui

@@ -1,0 +1,53 @@
+#pragma once
+// Mouse cursors.
+#include <memory>
+
+#include "Geometry.h"
+#include "Image.h"
+
+class QCursor;
+
+namespace ui {
+
+class Cursor {
+ public:
+  enum class Shape { Arrow, PointingHand, IBeam, Crosshair, OpenHand, ClosedHand, ResizeLeftRight, ResizeUpDown,
+                     OperationNotAllowed, Custom };
+
+  Cursor() = default;
+  Cursor(const Image& image, Point hotSpot);
+
+  static Cursor arrowCursor() { return Cursor(Shape::Arrow); }
+  static Cursor pointingHandCursor() { return Cursor(Shape::PointingHand); }
+  static Cursor IBeamCursor() { return Cursor(Shape::IBeam); }
+  static Cursor crosshairCursor() { return Cursor(Shape::Crosshair); }
+  static Cursor openHandCursor() { return Cursor(Shape::OpenHand); }
+  static Cursor closedHandCursor() { return Cursor(Shape::ClosedHand); }
+  static Cursor resizeLeftRightCursor() { return Cursor(Shape::ResizeLeftRight); }
+  static Cursor resizeUpDownCursor() { return Cursor(Shape::ResizeUpDown); }
+  static Cursor operationNotAllowedCursor() { return Cursor(Shape::OperationNotAllowed); }
+
+  Shape shape() const { return shape_; }
+  const Image& image() const { return image_; }
+  Point hotSpot() const { return hotSpot_; }
+
+  // Makes this the cursor of the application until another is set (a push/pop stack over the views' own).
+  void set() const;
+  void push() const;
+  static void pop();
+  static void hide();
+  static void unhide();
+
+  QCursor toQCursor() const;
+  friend bool operator==(const Cursor& a, const Cursor& b) {
+    return a.shape_ == b.shape_ && a.image_ == b.image_ && a.hotSpot_ == b.hotSpot_;
+  }
+
+ private:
+  explicit Cursor(Shape s) : shape_(s) {}
+  Shape shape_ = Shape::Arrow;
+  Image image_;
+  Point hotSpot_;
+};
+
+}  // namespace ui

@@ -1,0 +1,82 @@
+#pragma once
+// The layer's Qt side, private to src/platform/ui.
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "Event.h"
+#include "Geometry.h"
+
+class QMouseEvent;
+class QKeyEvent;
+class QWheelEvent;
+class QWindow;
+
+namespace ui {
+
+class View;
+class Window;
+
+namespace detail {
+
+// The widget of a view: paints it and hands mouse input to it.
+class ViewWidget : public QWidget {
+ public:
+  explicit ViewWidget(View* view);
+  View* view() const { return view_; }
+  void detachView() { view_ = nullptr; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseDoubleClickEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+  void wheelEvent(QWheelEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  View* view_;
+};
+
+// The top-level widget of a window.
+class WindowWidget : public QWidget {
+ public:
+  explicit WindowWidget(Window* window);
+  Window* window() const { return window_; }
+  void detachWindow() { window_ = nullptr; }
+  bool suppressGeometry = false;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void moveEvent(QMoveEvent*) override;
+  void closeEvent(QCloseEvent*) override;
+  bool event(QEvent*) override;
+
+ private:
+  Window* window_;
+};
+
+// Building the layer's events from Qt's and delivering them.
+class Dispatch {
+ public:
+  static uint64_t modifiersFromQt(Qt::KeyboardModifiers m);
+  static Event mouseEvent(EventType type, QWidget* widget, const QPointF& localPos, Qt::KeyboardModifiers mods,
+                          int clickCount, int button);
+  static Event keyEvent(const QKeyEvent& e);
+  static Window* windowOfWidget(const QWidget* w);
+  static Window* windowOfQWindow(const QWindow* w);
+  static void mouseEventForView(View* view, QMouseEvent* e, EventType type, int clickCount);
+  static double now();
+};
+
+// Runs `fn` on the next turn of the main loop.
+void postToMainLoop(std::function<void()> fn);
+
+// Points ↔ Qt pixels of widget geometry.
+QRect toQRect(const Rect& r);
+QRectF toQRectF(const Rect& r);
+
+}  // namespace detail
+}  // namespace ui

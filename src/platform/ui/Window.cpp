@@ -1,0 +1,506 @@
+#include "Window.h"
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <functional>
+
+#include "Application.h"
+#include "Internal.h"
+#include "TextField.h"
+#include "WindowController.h"
+
+namespace ui {
+
+struct Window::Tracking {
+  QEventLoop loop;
+  Event last;
+  std::function<void(const Event&)> onDrag;
+};
+
+Window::Window(const Rect& contentRect, uint32_t styleMask) : styleMask_(styleMask) {
+  widget_ = std::make_unique<detail::WindowWidget>(this);
+  const Rect bounds(0, 0, contentRect.size.width, contentRect.size.height);
+  frameView_ = std::make_unique<View>(bounds);
+  frameView_->window_ = this;
+  frameView_->widget_->setParent(widget_.get());
+  frameView_->widget_->move(0, 0);
+  frameView_->widget_->show();
+  auto content = std::make_unique<View>(bounds);
+  content->setAutoresizingMask(AutoresizingMask::WidthSizable | AutoresizingMask::HeightSizable);
+  contentView_ = frameView_->addSubview(std::move(content));
+  applyFlags();
+  setFrame(contentRect, false);
+  if (Application* app = Application::shared()) app->registerWindow(this);
+}
+
+Window::~Window() {
+  clearLifeToken();
+  endTracking();
+  if (fieldEditor_) fieldEditor_->endEditing();
+  if (Application* app = Application::shared()) app->unregisterWindow(this);
+  widget_->detachWindow();
+  contentView_ = nullptr;
+  frameView_.reset();
+  fieldEditor_.reset();
+  widget_.reset();
+}
+
+QWidget* Window::widget() const { return widget_.get(); }
+
+// ---------------------------------------------------------------- frame
+
+Rect Window::frame() const { return frame_; }
+
+void Window::setFrame(const Rect& frame, bool display) {
+  const Rect old = frame_;
+  frame_ = frame;
+  widget_->suppressGeometry = true;
+  widget_->setMinimumSize(0, 0);
+  widget_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  widget_->setGeometry(Screen::rectToQt(frame));
+  applySizeLimits();
+  widget_->suppressGeometry = false;
+  if (old.size != frame.size || frameView_->frame().size != frame.size)
+    frameView_->setFrame(Rect(0, 0, frame.size.width, frame.size.height));
+  if (display) widget_->update();
+  if (delegate_ && old.size != frame.size) delegate_->windowDidResize(*this);
+  if (delegate_ && old.origin != frame.origin) delegate_->windowDidMove(*this);
+}
+
+void Window::setFrameOrigin(Point origin) { setFrame(Rect(origin, frame_.size)); }
+
+void Window::setFrameTopLeftPoint(Point topLeft) {
+  setFrame(Rect(topLeft.x, topLeft.y - frame_.size.height, frame_.size.width, frame_.size.height));
+}
+
+void Window::setContentSize(Size size) {
+  // The top edge stays where it is, as the platform keeps it.
+  setFrame(Rect(frame_.origin.x, frame_.maxY() - size.height, size.width, size.height));
+}
+
+void Window::center() {
+  Screen s = screen();
+  if (!s) {
+    if (auto m = Screen::mainScreen()) s = *m;
+  }
+  if (!s) return;
+  const Rect v = s.visibleFrame();
+  const double x = v.origin.x + (v.size.width - frame_.size.width) / 2;
+  const double y = v.origin.y + (v.size.height - frame_.size.height) * 2 / 3;
+  setFrameOrigin(Point{x, y});
+}
+
+void Window::setMinSize(Size s) {
+  minSize_ = s;
+  applySizeLimits();
+}
+
+void Window::setMaxSize(Size s) {
+  maxSize_ = s;
+  applySizeLimits();
+}
+
+void Window::applySizeLimits() {
+  // The limits bind the user's resizing; the window's own frame changes are never clamped.
+  const QSize cur = widget_->size();
+  const bool wasSuppressed = widget_->suppressGeometry;
+  widget_->suppressGeometry = true;
+  if (!(styleMask_ & WindowStyleMask::Resizable)) {
+    widget_->setFixedSize(cur);
+  } else {
+    auto lim = [](double v) { return static_cast<int>(std::min<double>(v, QWIDGETSIZE_MAX)); };
+    widget_->setMinimumSize(std::min(lim(minSize_.width), cur.width()), std::min(lim(minSize_.height), cur.height()));
+    widget_->setMaximumSize(std::max(lim(maxSize_.width), cur.width()), std::max(lim(maxSize_.height), cur.height()));
+  }
+  widget_->suppressGeometry = wasSuppressed;
+}
+
+void Window::frameChangedByQt(bool resized, bool moved) {
+  const QRect g = widget_->geometry();
+  if (Screen::rectToQt(frame_) == g) return;
+  const Rect old = frame_;
+  frame_ = Screen::rectFromQt(g);
+  if (old.size != frame_.size) frameView_->setFrame(Rect(0, 0, frame_.size.width, frame_.size.height));
+  if (delegate_ && old.size != frame_.size) delegate_->windowDidResize(*this);
+  if (delegate_ && old.origin != frame_.origin) delegate_->windowDidMove(*this);
+}
+
+Screen Window::screen() const {
+  if (QScreen* s = widget_->screen()) return Screen::fromQScreen(s);
+  return Screen();
+}
+
+Point Window::convertPointToScreen(Point p) const { return Point{p.x + frame_.origin.x, p.y + frame_.origin.y}; }
+Point Window::convertPointFromScreen(Point p) const { return Point{p.x - frame_.origin.x, p.y - frame_.origin.y}; }
+Rect Window::convertRectToScreen(const Rect& r) const { return r.offsetBy(frame_.origin.x, frame_.origin.y); }
+Rect Window::convertRectFromScreen(const Rect& r) const { return r.offsetBy(-frame_.origin.x, -frame_.origin.y); }
+Point Window::mouseLocationOutsideOfEventStream() const { return convertPointFromScreen(Event::mouseLocation()); }
+
+// ---------------------------------------------------------------- views
+
+void Window::setContentView(std::unique_ptr<View> view) {
+  View* raw = view.get();
+  if (!raw) return;
+  if (contentView_ && contentView_ != raw) contentView_->removeFromSuperview();
+  raw->setFrame(Rect(0, 0, frame_.size.width, frame_.size.height));
+  raw->setAutoresizingMask(AutoresizingMask::WidthSizable | AutoresizingMask::HeightSizable);
+  contentView_ = frameView_->addSubview(std::move(view));
+}
+
+void Window::setContentView(View* view) {
+  if (!view || view == contentView_) return;
+  if (contentView_) contentView_->removeFromSuperview();
+  view->setFrame(Rect(0, 0, frame_.size.width, frame_.size.height));
+  view->setAutoresizingMask(AutoresizingMask::WidthSizable | AutoresizingMask::HeightSizable);
+  frameView_->addSubview(view);
+  contentView_ = view;
+}
+
+// ---------------------------------------------------------------- look
+
+void Window::setTitle(const std::string& title) {
+  title_ = title;
+  applyTitle();
+}
+
+void Window::setTitleSuffix(const std::string& suffix) {
+  titleSuffix_ = suffix;
+  applyTitle();
+}
+
+void Window::applyTitle() {
+  std::string t = title_;
+  if (!titleSuffix_.empty()) t += (t.empty() ? "" : " ") + titleSuffix_;
+  widget_->setWindowTitle(QString::fromStdString(t));
+}
+
+void Window::setStyleMask(uint32_t mask) {
+  styleMask_ = mask;
+  applyFlags();
+  applySizeLimits();
+}
+
+void Window::setLevel(int level) {
+  level_ = level;
+  applyFlags();
+}
+
+void Window::setOpaque(bool opaque) {
+  opaque_ = opaque;
+  widget_->update();
+}
+
+void Window::setBackgroundColor(const Color& c) {
+  backgroundColor_ = c;
+  widget_->update();
+}
+
+void Window::setAlphaValue(double a) {
+  alpha_ = std::clamp(a, 0.0, 1.0);
+  widget_->setWindowOpacity(alpha_);
+}
+
+void Window::setIgnoresMouseEvents(bool ignores) {
+  ignoresMouseEvents_ = ignores;
+  applyFlags();
+}
+
+void Window::setTitleVisibility(WindowTitleVisibility v) { titleVisibility_ = v; }
+
+bool Window::isStandardWindowButtonHidden(WindowButton b) const {
+  switch (b) {
+    case WindowButton::Close: return closeHidden_;
+    case WindowButton::Miniaturize: return miniaturizeHidden_;
+    case WindowButton::Zoom: return zoomHidden_;
+  }
+  return false;
+}
+
+void Window::setStandardWindowButtonHidden(WindowButton b, bool hidden) {
+  switch (b) {
+    case WindowButton::Close: closeHidden_ = hidden; break;
+    case WindowButton::Miniaturize: miniaturizeHidden_ = hidden; break;
+    case WindowButton::Zoom: zoomHidden_ = hidden; break;
+  }
+  applyFlags();
+}
+
+void Window::applyFlags() {
+  using namespace WindowStyleMask;
+  Qt::WindowFlags f = Qt::Window;
+  if (!(styleMask_ & Titled)) {
+    f |= Qt::FramelessWindowHint;
+  } else {
+    f |= Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+    if ((styleMask_ & Closable) && !closeHidden_) f |= Qt::WindowCloseButtonHint;
+    if ((styleMask_ & Miniaturizable) && !miniaturizeHidden_) f |= Qt::WindowMinimizeButtonHint;
+    if ((styleMask_ & Resizable) && !zoomHidden_) f |= Qt::WindowMaximizeButtonHint;
+  }
+  if (level_ > WindowLevel::Normal) f |= Qt::WindowStaysOnTopHint;
+  if (ignoresMouseEvents_) f |= Qt::WindowTransparentForInput;
+  if (styleMask_ & NonactivatingPanel) f |= Qt::WindowDoesNotAcceptFocus;
+  widget_->setAttribute(Qt::WA_ShowWithoutActivating, (styleMask_ & NonactivatingPanel) != 0);
+  if (widget_->windowFlags() == f) return;
+  const bool visible = widget_->isVisible();
+  widget_->setWindowFlags(f);
+  if (visible) widget_->show();
+}
+
+// ---------------------------------------------------------------- ordering
+
+void Window::orderFront() {
+  widget_->show();
+  widget_->raise();
+  updateTracking(nullptr);
+}
+
+void Window::makeKeyAndOrderFront() {
+  orderFront();
+  makeKeyWindow();
+}
+
+void Window::orderFrontRegardless() { orderFront(); }
+
+void Window::orderBack() {
+  widget_->show();
+  widget_->lower();
+}
+
+void Window::orderOut() { widget_->hide(); }
+
+void Window::makeKeyWindow() {
+  if (!canBecomeKeyWindow()) return;
+  widget_->activateWindow();
+  if (QWindow* w = widget_->windowHandle()) w->requestActivate();
+}
+
+void Window::makeMainWindow() {
+  if (Application* app = Application::shared(); app && canBecomeMainWindow()) app->windowBecameKey(this);
+}
+
+bool Window::isVisible() const { return widget_->isVisible(); }
+bool Window::isKeyWindow() const { return widget_->isActiveWindow(); }
+bool Window::isMainWindow() const {
+  Application* app = Application::shared();
+  return app && app->mainWindow() == this;
+}
+bool Window::canBecomeKeyWindow() const { return (styleMask_ & WindowStyleMask::NonactivatingPanel) == 0; }
+bool Window::canBecomeMainWindow() const { return isVisible(); }
+
+void Window::close() {
+  Weak<Window> self(this);
+  if (delegate_) delegate_->windowWillClose(*this);
+  if (!self) return;
+  if (fieldEditor_) fieldEditor_->endEditing();
+  widget_->hide();
+}
+
+void Window::performClose() {
+  if (delegate_ && !delegate_->windowShouldClose(*this)) return;
+  close();
+}
+
+void Window::keyStatusChanged(bool key) {
+  if (key == wasKey_) return;
+  wasKey_ = key;
+  if (key) {
+    if (Application* app = Application::shared()) app->windowBecameKey(this);
+    if (delegate_) delegate_->windowDidBecomeKey(*this);
+  } else if (delegate_) {
+    delegate_->windowDidResignKey(*this);
+  }
+}
+
+uint64_t Window::windowNumber() const {
+  if (!widget_->testAttribute(Qt::WA_WState_Created)) return 0;
+  return static_cast<uint64_t>(widget_->winId());
+}
+
+void Window::display() { widget_->repaint(); }
+
+WindowController* Window::windowController() const { return static_cast<WindowController*>(controller_.get()); }
+void Window::setWindowController(WindowController* c) { controller_.reset(c); }
+Responder* Window::nextResponder() const { return controller_.get(); }
+
+// ---------------------------------------------------------------- first responder
+
+Responder* Window::firstResponder() const {
+  Responder* r = first_.get();
+  return r ? r : const_cast<Window*>(this);
+}
+
+bool Window::makeFirstResponder(Responder* responder) {
+  Responder* old = first_.get();
+  if (old == responder) return true;
+  if (old && !old->resignFirstResponder()) return false;
+  first_.reset(nullptr);
+  if (!responder || responder == this) return true;
+  if (!responder->acceptsFirstResponder()) return false;
+  first_.reset(responder);
+  if (!responder->becomeFirstResponder()) {
+    if (first_.get() == responder) first_.reset(nullptr);
+    return false;
+  }
+  return true;
+}
+
+FieldEditor* Window::fieldEditor(bool create) {
+  if (!fieldEditor_ && create) fieldEditor_ = std::make_unique<FieldEditor>(this);
+  return fieldEditor_.get();
+}
+
+// ---------------------------------------------------------------- mouse
+
+Event Window::trackMouse(const Event& press, const std::function<void(const Event&)>& onDrag) {
+  Event up = press;
+  up.type = press.type == EventType::RightMouseDown ? EventType::RightMouseUp : EventType::LeftMouseUp;
+  if (tracking_) return up;
+  Tracking t;
+  t.last = up;
+  t.onDrag = onDrag;
+  tracking_ = &t;
+  Weak<Window> self(this);
+  // A real press is let go of on the display; when that release went elsewhere, the tracking ends anyway.
+  QTimer guard;
+  const bool realPress = QGuiApplication::mouseButtons() != Qt::NoButton;
+  if (realPress) {
+    guard.setInterval(100);
+    QObject::connect(&guard, &QTimer::timeout, [&t] {
+      if (QGuiApplication::mouseButtons() == Qt::NoButton) t.loop.quit();
+    });
+    guard.start();
+  }
+  t.loop.exec();
+  if (self) tracking_ = nullptr;
+  Event result = t.last;
+  result.type = up.type;
+  return result;
+}
+
+void Window::trackingMoved(const Event& e) {
+  if (!tracking_) return;
+  tracking_->last = e;
+  if (tracking_->onDrag) tracking_->onDrag(e);
+}
+
+void Window::trackingReleased(const Event& e) {
+  if (!tracking_) return;
+  tracking_->last = e;
+  tracking_->loop.quit();
+}
+
+void Window::endTracking() {
+  if (tracking_) tracking_->loop.quit();
+}
+
+void Window::mouseDown(const Event& e) {
+  if (!movableByBackground_) return;
+  moving_ = true;
+  moveStartMouse_ = convertPointToScreen(e.locationInWindow);
+  moveStartOrigin_ = frame_.origin;
+}
+
+void Window::mouseDragged(const Event& e) {
+  if (!moving_) return;
+  const Point now = convertPointToScreen(e.locationInWindow);
+  setFrameOrigin(Point{moveStartOrigin_.x + now.x - moveStartMouse_.x, moveStartOrigin_.y + now.y - moveStartMouse_.y});
+}
+
+void Window::mouseUp(const Event&) { moving_ = false; }
+
+namespace {
+
+bool areaActive(const TrackingArea& a, const View& v, const Window& w) {
+  const uint32_t o = a.options();
+  if (o & TrackingArea::ActiveAlways) return true;
+  if (o & TrackingArea::ActiveInKeyWindow) return w.isKeyWindow();
+  if (o & TrackingArea::ActiveInActiveApp) return Application::shared() && Application::shared()->isActive();
+  if (o & TrackingArea::ActiveWhenFirstResponder) return w.firstResponder() == &v;
+  return true;
+}
+
+}  // namespace
+
+void Window::pointerLeft() {
+  Event none;
+  none.locationInWindow = Point{-1e9, -1e9};
+  updateTracking(&none);
+}
+
+void Window::updateTracking(const Event* e) {
+  const Point loc = e ? e->locationInWindow : mouseLocationOutsideOfEventStream();
+  const bool move = e && e->type == EventType::MouseMoved;
+  struct Pending {
+    std::shared_ptr<TrackingArea> area;
+    EventType type;
+  };
+  std::vector<Pending> out;
+  std::function<void(View*)> walk = [&](View* v) {
+    if (v->isHidden()) return;
+    if (!v->trackingAreas_.empty()) {
+      const Point p = v->convertPointFromView(loc, nullptr);
+      for (const auto& a : v->trackingAreas_) {
+        if (!areaActive(*a, *v, *this)) continue;
+        const Rect r = (a->options_ & TrackingArea::InVisibleRect) ? v->visibleRect() : a->rect_;
+        const bool inside = isVisible() && r.containsPoint(p, v->isFlipped());
+        if (inside != a->inside_) {
+          a->inside_ = inside;
+          if (a->options_ & TrackingArea::MouseEnteredAndExited)
+            out.push_back({a, inside ? EventType::MouseEntered : EventType::MouseExited});
+        }
+        if (inside && move && (a->options_ & TrackingArea::MouseMoved)) out.push_back({a, EventType::MouseMoved});
+      }
+    }
+    for (View* c : v->subviews_) walk(c);
+  };
+  walk(frameView_.get());
+
+  // Cursor rects: the deepest view under the pointer that has one there.
+  const Cursor* cursor = nullptr;
+  for (View* v = frameView_->hitTest(loc); v && !cursor; v = v->superview())
+    cursor = v->cursorAtPoint(v->convertPointFromView(loc, nullptr));
+  if (cursor)
+    widget_->setCursor(cursor->toQCursor());
+  else
+    widget_->unsetCursor();
+
+  Weak<Window> self(this);
+  for (const Pending& p : out) {
+    Responder* owner = p.area->owner();
+    if (!owner) continue;
+    Event ev;
+    ev.type = p.type;
+    ev.locationInWindow = loc;
+    ev.window = self.get();
+    ev.timestamp = e ? e->timestamp : detail::Dispatch::now();
+    ev.modifierFlags = e ? e->modifierFlags : 0;
+    ev.trackingArea = p.area.get();
+    if (p.type == EventType::MouseEntered)
+      owner->mouseEntered(ev);
+    else if (p.type == EventType::MouseExited)
+      owner->mouseExited(ev);
+    else
+      owner->mouseMoved(ev);
+  }
+}
+
+bool Window::performKeyEquivalent(const Event& e) {
+  std::function<bool(View*)> walk = [&](View* v) {
+    if (v->isHidden()) return false;
+    if (v->performKeyEquivalent(e)) return true;
+    const auto subs = v->subviews_;
+    for (View* c : subs)
+      if (walk(c)) return true;
+    return false;
+  };
+  return walk(frameView_.get());
+}
+
+// ---------------------------------------------------------------- Panel
+
+Panel::Panel(const Rect& contentRect, uint32_t styleMask) : Window(contentRect, styleMask) {}
+
+}  // namespace ui

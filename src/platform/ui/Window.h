@@ -1,0 +1,233 @@
+#pragma once
+// Windows and panels. A window's frame is its content rectangle in global screen coordinates (origin at the
+// bottom left of the main screen, y up); the window manager's decorations, where there are any, lie outside it.
+// The window's root view (the frame view) fills the frame and holds the content view.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Color.h"
+#include "Geometry.h"
+#include "Responder.h"
+#include "Screen.h"
+#include "View.h"
+
+class QWidget;
+
+namespace ui {
+
+class FieldEditor;
+class WindowController;
+namespace detail { class WindowWidget; class ViewWidget; class Dispatch; class InputFilter; }
+
+namespace WindowStyleMask {
+constexpr uint32_t Borderless = 0;
+constexpr uint32_t Titled = 1 << 0;
+constexpr uint32_t Closable = 1 << 1;
+constexpr uint32_t Miniaturizable = 1 << 2;
+constexpr uint32_t Resizable = 1 << 3;
+constexpr uint32_t UtilityWindow = 1 << 4;
+constexpr uint32_t NonactivatingPanel = 1 << 7;
+constexpr uint32_t HUDWindow = 1 << 13;
+constexpr uint32_t FullSizeContentView = 1 << 15;
+}  // namespace WindowStyleMask
+
+// Levels: above the normal level a window stays on top of normal windows.
+namespace WindowLevel {
+constexpr int Normal = 0;
+constexpr int Floating = 3;
+constexpr int ModalPanel = 8;
+constexpr int MainMenu = 24;
+constexpr int Status = 25;
+constexpr int PopUpMenu = 101;
+constexpr int ScreenSaver = 1000;
+constexpr int Shielding = 2147483628;
+}  // namespace WindowLevel
+
+enum class WindowButton { Close, Miniaturize, Zoom };
+enum class WindowTitleVisibility { Visible = 0, Hidden = 1 };
+
+class Window;
+
+class WindowDelegate {
+ public:
+  virtual ~WindowDelegate() = default;
+  virtual bool windowShouldClose(Window&) { return true; }
+  virtual void windowWillClose(Window&) {}
+  virtual void windowDidBecomeKey(Window&) {}
+  virtual void windowDidResignKey(Window&) {}
+  virtual void windowDidBecomeMain(Window&) {}
+  virtual void windowDidResignMain(Window&) {}
+  virtual void windowDidResize(Window&) {}
+  virtual void windowDidMove(Window&) {}
+};
+
+class Window : public Responder {
+ public:
+  Window(const Rect& contentRect, uint32_t styleMask);
+  ~Window() override;
+
+  // --- Frame
+  Rect frame() const;
+  void setFrame(const Rect& frame, bool display = true);
+  void setFrameOrigin(Point origin);
+  void setFrameTopLeftPoint(Point topLeft);
+  void setContentSize(Size size);
+  Rect contentRectForFrameRect(const Rect& r) const { return r; }
+  Rect frameRectForContentRect(const Rect& r) const { return r; }
+  // Centred horizontally on its screen's visible frame and a little above the middle (a third of the free
+  // height above, two thirds below), as the platform centres windows.
+  void center();
+  Size minSize() const { return minSize_; }
+  void setMinSize(Size s);
+  Size maxSize() const { return maxSize_; }
+  void setMaxSize(Size s);
+  Screen screen() const;
+
+  Point convertPointToScreen(Point p) const;
+  Point convertPointFromScreen(Point p) const;
+  Rect convertRectToScreen(const Rect& r) const;
+  Rect convertRectFromScreen(const Rect& r) const;
+  Point mouseLocationOutsideOfEventStream() const;
+
+  // --- Views
+  View* contentView() const { return contentView_; }
+  void setContentView(std::unique_ptr<View> view);
+  void setContentView(View* view);
+  View* frameView() const { return frameView_.get(); }
+
+  // --- Look and behaviour
+  const std::string& title() const { return title_; }
+  void setTitle(const std::string& title);
+  uint32_t styleMask() const { return styleMask_; }
+  void setStyleMask(uint32_t mask);
+  int level() const { return level_; }
+  void setLevel(int level);
+  bool isOpaque() const { return opaque_; }
+  void setOpaque(bool opaque);
+  const Color& backgroundColor() const { return backgroundColor_; }
+  void setBackgroundColor(const Color& c);
+  double alphaValue() const { return alpha_; }
+  void setAlphaValue(double a);
+  bool hasShadow() const { return hasShadow_; }
+  void setHasShadow(bool s) { hasShadow_ = s; }
+  bool ignoresMouseEvents() const { return ignoresMouseEvents_; }
+  void setIgnoresMouseEvents(bool ignores);
+  bool isMovableByWindowBackground() const { return movableByBackground_; }
+  void setMovableByWindowBackground(bool m) { movableByBackground_ = m; }
+  WindowTitleVisibility titleVisibility() const { return titleVisibility_; }
+  void setTitleVisibility(WindowTitleVisibility v);
+  bool titlebarAppearsTransparent() const { return titlebarTransparent_; }
+  void setTitlebarAppearsTransparent(bool t) { titlebarTransparent_ = t; }
+  bool isStandardWindowButtonHidden(WindowButton b) const;
+  void setStandardWindowButtonHidden(WindowButton b, bool hidden);
+  // Shown in the title after the window's own (the application's badge, where the window shows it).
+  void setTitleSuffix(const std::string& suffix);
+
+  // --- Ordering and key status
+  void makeKeyAndOrderFront();
+  void orderFront();
+  void orderFrontRegardless();
+  void orderBack();
+  void orderOut();
+  void makeKeyWindow();
+  void makeMainWindow();
+  bool isVisible() const;
+  bool isKeyWindow() const;
+  bool isMainWindow() const;
+  virtual bool canBecomeKeyWindow() const;
+  virtual bool canBecomeMainWindow() const;
+  // Hides the window after telling the delegate windowWillClose.
+  void close();
+  // As the close button: asks the delegate windowShouldClose first.
+  void performClose();
+
+  // --- First responder
+  Responder* firstResponder() const;
+  bool makeFirstResponder(Responder* responder);
+  // The window's shared text editor, made on first use when `create`.
+  FieldEditor* fieldEditor(bool create);
+
+  WindowDelegate* delegate() const { return delegate_; }
+  void setDelegate(WindowDelegate* d) { delegate_ = d; }
+  WindowController* windowController() const;
+  void setWindowController(WindowController* c);
+
+  // The X window id once the window exists on the display, else 0.
+  uint64_t windowNumber() const;
+  void display();
+
+  // Runs the press tracking of a control: delivers each drag to `onDrag` until the button is released and
+  // answers the release (its location is the last known one when the press ended another way).
+  Event trackMouse(const Event& press, const std::function<void(const Event&)>& onDrag);
+
+  bool performKeyEquivalent(const Event& e) override;
+  void mouseDown(const Event& e) override;
+  void mouseDragged(const Event& e) override;
+  void mouseUp(const Event& e) override;
+  Responder* nextResponder() const override;
+
+  QWidget* widget() const;
+
+ private:
+  friend class detail::WindowWidget;
+  friend class detail::ViewWidget;
+  friend class detail::Dispatch;
+  friend class detail::InputFilter;
+  friend class FieldEditor;
+  void trackingMoved(const Event& e);
+  void trackingReleased(const Event& e);
+  void endTracking();
+  void pointerLeft();
+  void applyFlags();
+  void applyTitle();
+  void applySizeLimits();
+  void frameChangedByQt(bool resized, bool moved);
+  void keyStatusChanged(bool key);
+  void updateTracking(const Event* moveOrNone);
+  void setFirstResponderDirect(Responder* r) { first_.reset(r); }
+
+  std::unique_ptr<detail::WindowWidget> widget_;
+  Rect frame_;
+  std::unique_ptr<View> frameView_;
+  View* contentView_ = nullptr;
+  std::string title_;
+  std::string titleSuffix_;
+  uint32_t styleMask_;
+  int level_ = WindowLevel::Normal;
+  bool opaque_ = true;
+  Color backgroundColor_ = Color::windowBackgroundColor();
+  double alpha_ = 1;
+  bool hasShadow_ = true;
+  bool ignoresMouseEvents_ = false;
+  bool movableByBackground_ = false;
+  WindowTitleVisibility titleVisibility_ = WindowTitleVisibility::Visible;
+  bool titlebarTransparent_ = false;
+  bool zoomHidden_ = false, miniaturizeHidden_ = false, closeHidden_ = false;
+  Size minSize_{0, 0};
+  Size maxSize_{1e7, 1e7};
+  WindowDelegate* delegate_ = nullptr;
+  Weak<Responder> first_;
+  std::unique_ptr<FieldEditor> fieldEditor_;
+  Weak<Responder> controller_;
+  struct Tracking;
+  Tracking* tracking_ = nullptr;
+  bool moving_ = false;
+  Point moveStartMouse_, moveStartOrigin_;
+  bool wasKey_ = false;
+};
+
+// A panel: a window for tools and palettes.
+class Panel : public Window {
+ public:
+  Panel(const Rect& contentRect, uint32_t styleMask);
+  bool isFloatingPanel() const { return level() >= WindowLevel::Floating; }
+  void setFloatingPanel(bool f) { setLevel(f ? WindowLevel::Floating : WindowLevel::Normal); }
+  bool becomesKeyOnlyIfNeeded = false;
+  bool worksWhenModal = false;
+  bool hidesOnDeactivate = false;
+  bool canBecomeMainWindow() const override { return false; }
+};
+
+}  // namespace ui

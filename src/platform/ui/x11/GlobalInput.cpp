@@ -1,0 +1,139 @@
+#include "GlobalInput.h"
+
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <chrono>
+#include <cstdlib>
+
+#include "platform/foundation/Log.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/Screen.h"
+
+namespace ui::x11 {
+namespace {
+
+uint64_t modifiersFromX(uint16_t state) {
+  uint64_t m = 0;
+  if (state & XCB_MOD_MASK_SHIFT) m |= ModifierFlag::Shift;
+  if (state & XCB_MOD_MASK_LOCK) m |= ModifierFlag::CapsLock;
+  if (state & XCB_MOD_MASK_CONTROL) m |= ModifierFlag::Command;
+  if (state & XCB_MOD_MASK_1) m |= ModifierFlag::Option;
+  if (state & XCB_MOD_MASK_4) m |= ModifierFlag::Control;
+  return m;
+}
+
+double nowSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+GlobalInput::GlobalInput(Sink sink) : sink_(std::move(sink)) {}
+
+GlobalInput::~GlobalInput() {
+  notifier_.reset();
+  if (conn_) xcb_disconnect(conn_);
+}
+
+bool GlobalInput::start() {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    foundation::consoleLog("global event monitor: no X display, global key and mouse events are not seen");
+    return false;
+  }
+  int screenNumber = 0;
+  conn_ = xcb_connect(nullptr, &screenNumber);
+  if (!conn_ || xcb_connection_has_error(conn_)) {
+    foundation::consoleLog("global event monitor: cannot connect to X display %s", display);
+    if (conn_) xcb_disconnect(conn_);
+    conn_ = nullptr;
+    return false;
+  }
+  const xcb_query_extension_reply_t* ext = xcb_get_extension_data(conn_, &xcb_input_id);
+  if (!ext || !ext->present) {
+    foundation::consoleLog("global event monitor: the X server has no XInputExtension");
+    return false;
+  }
+  xiOpcode_ = ext->major_opcode;
+  auto* ver = xcb_input_xi_query_version_reply(conn_, xcb_input_xi_query_version(conn_, 2, 2), nullptr);
+  const bool ok = ver && (ver->major_version > 2 || (ver->major_version == 2 && ver->minor_version >= 2));
+  std::free(ver);
+  if (!ok) {
+    foundation::consoleLog("global event monitor: XInput 2.2 is not available");
+    return false;
+  }
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn_));
+  for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+  root_ = it.data->root;
+
+  struct {
+    xcb_input_event_mask_t head;
+    uint32_t mask;
+  } mask{};
+  mask.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
+  mask.head.mask_len = 1;
+  mask.mask = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
+  xcb_generic_error_t* err = xcb_request_check(conn_, xcb_input_xi_select_events_checked(conn_, root_, 1, &mask.head));
+  if (err) {
+    foundation::consoleLog("global event monitor: selecting raw input failed (X error %d)", err->error_code);
+    std::free(err);
+    return false;
+  }
+  xcb_flush(conn_);
+  notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(conn_), QSocketNotifier::Read);
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readEvents(); });
+  return true;
+}
+
+void GlobalInput::readEvents() {
+  while (xcb_generic_event_t* ev = xcb_poll_for_event(conn_)) {
+    if ((ev->response_type & 0x7f) == XCB_GE_GENERIC) {
+      auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(ev);
+      if (ge->extension == xiOpcode_ &&
+          (ge->event_type == XCB_INPUT_RAW_KEY_PRESS || ge->event_type == XCB_INPUT_RAW_BUTTON_PRESS)) {
+        Event e;
+        e.timestamp = nowSeconds();
+        // The pointer and the modifier keys at this moment.
+        auto* ptr = xcb_query_pointer_reply(conn_, xcb_query_pointer(conn_, root_), nullptr);
+        if (ptr) {
+          e.modifierFlags = modifiersFromX(ptr->mask);
+          double dpr = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 1;
+          e.locationInWindow = Screen::pointFromQt(QPointF(ptr->root_x / dpr, ptr->root_y / dpr));
+          std::free(ptr);
+        }
+        if (ge->event_type == XCB_INPUT_RAW_KEY_PRESS) {
+          auto* k = reinterpret_cast<xcb_input_raw_key_press_event_t*>(ev);
+          e.type = EventType::KeyDown;
+          e.nativeKeyCode = k->detail;
+          e.keyCode = keyCodeFromX11(k->detail);
+          e.isARepeat = (k->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) != 0;
+        } else {
+          auto* b = reinterpret_cast<xcb_input_raw_button_press_event_t*>(ev);
+          // Buttons 4-7 are wheel steps, not presses.
+          if (b->detail >= 4 && b->detail <= 7) {
+            std::free(ev);
+            continue;
+          }
+          e.type = b->detail == 1   ? EventType::LeftMouseDown
+                   : b->detail == 3 ? EventType::RightMouseDown
+                                    : EventType::OtherMouseDown;
+          e.buttonNumber = b->detail == 1 ? 0 : b->detail == 3 ? 1 : static_cast<int>(b->detail) - 1;
+          e.clickCount = 1;
+        }
+        sink_(e);
+      }
+    }
+    std::free(ev);
+  }
+  if (xcb_connection_has_error(conn_)) {
+    foundation::consoleLog("global event monitor: the X connection broke, global events stop");
+    notifier_->setEnabled(false);
+  }
+}
+
+}  // namespace ui::x11

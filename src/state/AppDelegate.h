@@ -1,0 +1,247 @@
+#pragma once
+// The application delegate. Two objects of this class exist: the main-window instance (the application's
+// delegate, owner of the main window's controls) and the shared state returned by sharedInstance() (settings
+// mirrors, run-time state, the recorder, copies of most controls). The implementation is split by concern:
+// AppDelegate.cpp (shared state and set-up), AppDelegate_Paths.cpp (output paths, dates, clock), ...
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+
+#include "engine/QVRecordManager.h"
+#include "platform/ui/Application.h"
+#include "platform/foundation/Guarded.h"
+
+namespace ui {
+class Button;
+class ImageView;
+class Menu;
+class PopUpButton;
+class ScrollView;
+class StatusItem;
+class TextField;
+class View;
+class Window;
+}  // namespace ui
+class CaptrueVideoInputWindowController;
+class DrawSettingsWindowController;
+class FileListWindowController;
+class HomeMainWindow;
+class NSVertProgressView;
+class QVButton;
+class QVSetsWindowController;
+class VLVoiceWaveView;
+
+class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationDelegate {
+ public:
+  static AppDelegate* sharedInstance();
+  // Tests: drop the shared state so that the next sharedInstance() runs the set-up again.
+  static void resetSharedInstanceForTesting();
+
+  AppDelegate();
+  ~AppDelegate() override;
+  AppDelegate(const AppDelegate&) = delete;
+  AppDelegate& operator=(const AppDelegate&) = delete;
+
+  // The microphone test of the start-up: names first, then the loop-back device or name endings.
+  template <class Devices>
+  static bool hasMicrophone(const Devices& inputDevices);
+
+  // ---- Output paths, dates and the clock
+  static std::string createoutputPath(bool isVideo);
+  static std::string getFileNameForNowTime();
+  static std::string dateToString(double secondsSince1970);
+  static std::string plistPath();
+  static double getNowTimeTimestamp();
+  // Elapsed-time clock for frame time stamps and timed stops (monotonic).
+  static double getElapsedClock();
+
+  // ---- The application (main-window instance)
+  // Builds the main window and hands it to the shared state.
+  void setWindow(HomeMainWindow* window);
+  HomeMainWindow* window() const { return window_; }
+  void applicationDidFinishLaunching(ui::Application&) override;
+  void applicationWillTerminate(ui::Application&) override;
+  bool applicationShouldHandleReopen(ui::Application&, bool hasVisibleWindows) override;
+  // Shows the main window when it is hidden, hides it when it is shown (alpha 1 and mouse events, or alpha 0).
+  void showHomeMainWindow();
+  // One item: "hideMain" while the main window is shown, "showMain" otherwise.
+  std::unique_ptr<ui::Menu> applicationDockMenu();
+
+  // ---- Quitting
+  // Ends an open recording (its list entry is written and the file finished), turns capture off, destroys
+  // the two aggregate devices and gives back the default devices found before the first switch.
+  void quitSequence();
+  // The quit sequence, then the process ends with status 0.
+  [[noreturn]] void applicationShouldTerminateAfterLastWindowClosed();
+  [[noreturn]] void applicationWillTerminate();
+  // The record control's stop for the quit, and the camera window's close (installed by the windows).
+  std::function<void()> stopRecordingForQuit;
+  std::function<void()> closeCameraWindow;
+
+  // ---- The recorder, made on first use
+  QVRecordManager* recordManager();
+
+  // What the recorder asks of the platform and of these settings (made once, with the recorder).
+  void installRecorderEnvironment(QVRecordManager* recorder);
+
+  // The time styles for the language in force (three in English, five otherwise).
+  void rebuildTimeFramStyles();
+  // The title of the main window's sound-format pop-up: the extension of a new sound file.
+  std::function<std::string()> audioExtensionTitle;
+
+  // ---- Settings mirrors
+  std::atomic<long> framItemIndex{0};
+  std::atomic<long> fpsItemIndex{0};
+  std::atomic<long> videoTypeBoxIndex{0};
+  std::atomic<long> audioExtensionIndex{0};
+  std::atomic<bool> isShowMouse{false};
+  std::atomic<bool> isMouseHight{false};
+  std::atomic<bool> isMouseClickEffect{false};
+  std::atomic<bool> isShowReverseTime{false};
+  std::atomic<bool> isCaptrueMirror{false};
+  std::atomic<unsigned long> watermarkType{0};
+  foundation::Shared<std::string> watermarkTextString;
+  // The picture stamped on every frame (text rendered into an image, or the image file), and the text
+  // watermark's attributes.
+  foundation::Shared<QImage> watermarkImage;
+  foundation::Shared<QFont> textWatermarkFont;
+  foundation::Shared<QColor> textWatermarkColor;
+  std::atomic<float> watermarkAlpha{0};
+  std::atomic<bool> isWatermarkShadow{false};
+  std::atomic<long> timeFramStyleIndex{0};
+  std::atomic<double> recordEndTimeDuration{0};
+  std::atomic<double> recordEndFileSize{0};
+  std::atomic<bool> isRecordEndSizeType{false};
+  std::atomic<bool> everyTime{false};
+  std::atomic<long> finshpopIndex{0};
+  std::atomic<bool> autoStop_withTime{false};
+  std::atomic<long> endTimeType{0};
+  std::vector<std::string> videoTypes;
+  std::vector<std::string> audioExtensions;
+  std::vector<std::string> fpsTitles;
+  foundation::Shared<std::vector<std::string>> timeFramStyles;
+
+  // ---- Recording choices set at run time
+  std::atomic<float> fps{0};
+  std::vector<std::string> frameTitles() const;
+  std::atomic<bool> isCaptrue{false};
+  foundation::Shared<std::string> outputPath;
+  std::atomic<bool> isTimeTextWatermark{false};
+  std::atomic<long> startSetsItemIndex{0};
+  std::atomic<long> selectedWindowNumber{0};
+  foundation::Shared<std::string> selectedWindowName;
+  foundation::Shared<Rect> lastWindowRect;
+
+  // ---- Recording state
+  std::atomic<bool> recording{false};
+  std::atomic<float> fileDuration{0};
+  std::atomic<float> fileSize{0};
+  std::atomic<bool> isAutoStop{false};
+  std::atomic<bool> isAutoStopOnce{false};
+  std::atomic<bool> isAutoSplitOnce{false};
+  std::atomic<double> autoStop_StartTime{0};
+  std::atomic<double> autoStop_Duration{0};
+
+  // ---- Hot-key gating
+  std::atomic<bool> isCanKeyEvent{false};
+  std::atomic<bool> isResetEventMonitor{false};
+
+  // ---- Devices and disk
+  std::vector<SonyxDevice> inputDevices;
+  std::vector<SonyxDevice> outputDevices;
+  double freeSpace = 0;
+  double totalSpace = 0;
+
+  // ---- Components and windows
+  QVRecordScreenWindowController* recordWC = nullptr;
+  CaptrueVideoInputWindowController* captrueVideoInputImageVC = nullptr;
+  VLVoiceWaveView* voiceContentView = nullptr;
+  DrawSettingsWindowController* drawWindow = nullptr;
+  ui::Window* homeMainWindow = nullptr;
+  ui::StatusItem* statusItem = nullptr;
+  FileListWindowController* fileListVC = nullptr;
+  QVSetsWindowController* setsWindowController = nullptr;
+
+  // ---- Main window controls (weak; the window owns them)
+  ui::Menu* mainMenu = nullptr;
+  ui::View* homeView = nullptr;
+  QVButton *fullScreenBtn = nullptr, *customAreaBtn = nullptr, *reginScreenBtn = nullptr, *capureBtn = nullptr,
+           *audioBtn = nullptr;
+  ui::View* infoView = nullptr;
+  ui::ScrollView* infoContentView = nullptr;
+  ui::View* infoDocementView = nullptr;
+  ui::PopUpButton* chooseViewItemBox = nullptr;
+  ui::View* screenItemBoxContentView = nullptr;
+  ui::PopUpButton* screenItempopBtn = nullptr;
+  ui::PopUpButton* frameItemBox = nullptr;
+  QVButton* framIm = nullptr;
+  ui::PopUpButton* fpstemBox = nullptr;
+  QVButton* fpsIm = nullptr;
+  ui::PopUpButton* captrueItemBox = nullptr;
+  QVButton* captrueIm = nullptr;
+  ui::PopUpButton* audioItemBox = nullptr;
+  QVButton* audioIm = nullptr;
+  ui::TextField *selectFramTitleBoxLabel = nullptr, *selectFpsTitleBoxLabel = nullptr,
+                *selectCaptrueTitleBoxLabel = nullptr, *selectAudioTitleBoxLabel = nullptr;
+  ui::View* audioExtensionView = nullptr;
+  ui::PopUpButton* audioExtensionBox = nullptr;
+  ui::ImageView* audioExtensionIm = nullptr;
+  ui::View *videoSetsView = nullptr, *audioSetsView = nullptr;
+  QVButton* startSetsBtn = nullptr;
+  ui::PopUpButton* startSetsItemBox = nullptr;
+  QVButton *recordBtn = nullptr, *pauseOrReume = nullptr;
+  ui::Button* backhomeBtn = nullptr;
+  ui::View *recordingTimeBgView = nullptr, *recordingTimeContentView = nullptr;
+  ui::TextField *recordCurrentTimelabel = nullptr, *recordFileSizelabel = nullptr;
+  NSVertProgressView* progressView = nullptr;
+  QVButton *setsBtn = nullptr, *timeSetsBtn = nullptr, *splitSetsBtn = nullptr, *fileListBtn = nullptr,
+           *screenShortBtn = nullptr, *pencilBtn = nullptr;
+  ui::ImageView* voiceWaveView = nullptr;
+  QVButton* onlyAudio_AudioTypeIm = nullptr;
+  ui::TextField* onlyAudio_AudioTypeTitle = nullptr;
+  ui::PopUpButton* onlyAudio_AudioTypePopBtn = nullptr;
+  ui::TextField *audioprogressLabel = nullptr, *audioFileSizeLabel = nullptr;
+  QVButton* resumeAudioBtn = nullptr;
+  ui::View* captrueInputView = nullptr;
+  ui::ImageView* captrueContentVideoView = nullptr;
+  ui::PopUpButton* captruesBox = nullptr;
+  ui::PopUpButton *systemAudioBox = nullptr, *micphoneBox = nullptr;
+  NSVertProgressView *systemProgress = nullptr, *micphoneProgress = nullptr;
+  ui::View* captrueRecordView = nullptr;
+  ui::TextField *captrueRecordTimeLabel = nullptr, *captrueFilesizeLabel = nullptr;
+  QVButton *captruePauseOrResumeBtn = nullptr, *captureRecordStopBtn = nullptr;
+
+ private:
+  static AppDelegate* makeSharedInstance();
+  void loadSettings();
+
+  std::unique_ptr<QVRecordManager> recordManager_;
+  HomeMainWindow* window_ = nullptr;
+};
+
+template <class Devices>
+bool AppDelegate::hasMicrophone(const Devices& inputDevices) {
+  auto endsWith = [](const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  for (const auto& d : inputDevices) {
+    const std::string& n = d.name;
+    if (n == "外置麦克风" || n == "External Microphone" || n == "Built-in Microphone" || n == "内建麦克风") return true;
+  }
+  for (const auto& d : inputDevices) {
+    if (d.UID == "BlackHole2ch_UID") return true;
+    const std::string& n = d.name;
+    std::string lower(n);
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (endsWith(n, "Microphone") || endsWith(n, "麦克风") || endsWith(n, "咪高風") || lower.rfind("macbook", 0) == 0)
+      return true;
+  }
+  return false;
+}
