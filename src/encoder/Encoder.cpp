@@ -36,7 +36,7 @@ constexpr int kMaxSide = 16384;
 constexpr size_t kVideoQueueBytes = 128u << 20;
 constexpr int kReadyFrames = 3;
 constexpr unsigned kMaxEncoderThreads = 8;
-constexpr int kCopyHelpers = 2;  // a frame copy in three bands: under a millisecond for 1080p
+constexpr int kCopyHelpers = 2;  // with the pushing thread, a 1080p frame copy takes under a millisecond
 constexpr int kMaxAudioQueueSeconds = 60;
 constexpr const char* kPreset = "veryfast";
 
@@ -186,7 +186,11 @@ int Session::start() {
   }
   int rc = 0;
   // x264 starts its threads when it opens: opened from a batch thread, they are batch threads too.
-  if (video) std::thread([&] { markBatchThread(), rc = openVideoEncoder(ofmt); }).join();
+  if (video)
+    std::thread([&] {
+      markBatchThread();
+      rc = openVideoEncoder(ofmt);
+    }).join();
   if (video && rc < 0) {
     log("%s: cannot open the video encoder (%s)", s_.path.c_str(), errorText(rc).c_str());
     return MEDIA_ENCODER_EOPEN;
