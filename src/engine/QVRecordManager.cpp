@@ -52,7 +52,18 @@ QVRecordManager::QVRecordManager() {
   prepareDevice();
 }
 
-QVRecordManager::~QVRecordManager() = default;
+QVRecordManager::~QVRecordManager() {
+  alive_.reset();
+  stopDeviceWatch();
+  // No buffer may reach this object once it goes: detach the outputs, then let each queue finish what it runs.
+  for (const auto& output : std::vector<std::shared_ptr<capture::CaptureOutput>>{captureScreenOutput, captureVideoOutput,
+                                                                                audioDataOutput})
+    if (output) output->setSampleBufferDelegate(nullptr, nullptr);
+  for (const auto& session : {captureScreenSession, captureVideoSession, captureAudioSession})
+    if (session) session->stopRunning();
+  for (const auto& queue : {screenOutputQueue, videoOutputQueue, audioOutputQueue})
+    if (queue) queue->sync([] {});
+}
 
 AppDelegate* QVRecordManager::shared() const { return AppDelegate::sharedInstance(); }
 
@@ -215,7 +226,7 @@ void QVRecordManager::startRecordScreen() {
   }
   if (env.requestCameraAccess)
     env.requestCameraAccess([this](bool granted) {
-      if (granted) dispatch::main().async([this] { readyToRecordScreen(); });
+      if (granted) dispatch::main().async(whileAlive([this] { readyToRecordScreen(); }));
     });
 }
 

@@ -265,11 +265,20 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
 
  private:
   AppDelegate* shared() const;
+  // A main-queue task that does nothing once the recorder is gone.
+  template <class Fn>
+  std::function<void()> whileAlive(Fn fn) {
+    std::weak_ptr<int> alive = alive_;
+    return [alive, fn = std::move(fn)]() mutable {
+      if (alive.lock()) fn();
+    };
+  }
   void applyCropRect(const Rect& rect);
   void screenFramePath(const capture::SampleBufferRef& sampleBuffer);
   void cameraFramePath(const capture::SampleBufferRef& sampleBuffer);
   void observeSession(const capture::CaptureSessionRef& session);
   void startDeviceWatch();
+  void scheduleDeviceWatchTick(uint64_t generation);
   void stopDeviceWatch();
 
   std::unique_ptr<EncodeManager> encodeManager_;
@@ -277,6 +286,7 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
   uint64_t deviceWatchGeneration_ = 0;
   uint64_t deviceWatchCounter_ = 0;
   bool rebuildAggregatesAtStop_ = false;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   bool aggregatesStillServe(const std::vector<SonyxDevice>& inputs, const std::vector<SonyxDevice>& outputs) const;
   std::optional<ScreenDescription> screen_;
   int64_t screenNumber_ = 0;

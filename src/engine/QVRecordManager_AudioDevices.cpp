@@ -166,7 +166,7 @@ int32_t QVRecordManager::loadSonyxInputDevice(const std::string& micName) {
     return 82;
   }
   consoleLog("createAggregateDevice %s success", kInputAggregate);
-  dispatch::after(0.5, [this] { loadLXInputDevice(); });
+  dispatch::after(0.5, whileAlive([this] { loadLXInputDevice(); }));
   consoleLog("create input AggregateDevice %s success dispatch_after", kInputAggregate);
   return 0;
 }
@@ -201,7 +201,7 @@ int32_t QVRecordManager::loadSonyxOutputDevice(const std::string& outName) {
     return 91;
   }
   consoleLog("createAggregateDevice name = %s", kOutputAggregate);
-  dispatch::after(0.5, [this] { loadLXOutPutDevice(); });
+  dispatch::after(0.5, whileAlive([this] { loadLXOutPutDevice(); }));
   consoleLog("create output AggregateDevice name = %s,dispatch_after", kOutputAggregate);
   return 0;
 }

@@ -16,13 +16,13 @@ using foundation::consoleLog;
 void QVRecordManager::observeSession(const capture::CaptureSessionRef& session) {
   // The layer posts on a queue of its own; the handlers run on the main thread.
   session->addObserver(capture::SessionEvent::DidStopRunning, [this](const capture::SessionNotification& n) {
-    dispatch::main().async([this, n] { captureSessionStoppedRunningNotification(n); });
+    dispatch::main().async(whileAlive([this, n] { captureSessionStoppedRunningNotification(n); }));
   });
   session->addObserver(capture::SessionEvent::RuntimeError, [this](const capture::SessionNotification& n) {
-    dispatch::main().async([this, n] { captureSessionRuntimeErrorNotification(n); });
+    dispatch::main().async(whileAlive([this, n] { captureSessionRuntimeErrorNotification(n); }));
   });
   session->addObserver(capture::SessionEvent::DidStartRunning, [this](const capture::SessionNotification& n) {
-    dispatch::main().async([this, n] { captureSessionDidStartRunningNotification(n); });
+    dispatch::main().async(whileAlive([this, n] { captureSessionDidStartRunningNotification(n); }));
   });
 }
 
@@ -191,18 +191,21 @@ void QVRecordManager::captrueAudioInputEnable(bool on) {
   captureAudioSession->startRunning();
 }
 
-// A repeating main-loop timer: each tick schedules the next while its generation is current.
+// A repeating main-loop timer: each tick schedules the next while its generation is current and the
+// recorder lives.
 void QVRecordManager::startDeviceWatch() {
   stopDeviceWatch();
   const uint64_t generation = ++deviceWatchCounter_;
   deviceWatchGeneration_ = generation;
-  auto schedule = std::make_shared<std::function<void()>>();
-  *schedule = [this, generation, schedule] {
+  scheduleDeviceWatchTick(generation);
+}
+
+void QVRecordManager::scheduleDeviceWatchTick(uint64_t generation) {
+  dispatch::after(0.5, whileAlive([this, generation] {
     if (deviceWatchGeneration_ != generation) return;
     deviceWatchTick();
-    if (deviceWatchGeneration_ == generation) dispatch::after(0.5, *schedule);
-  };
-  dispatch::after(0.5, *schedule);
+    if (deviceWatchGeneration_ == generation) scheduleDeviceWatchTick(generation);
+  }));
 }
 
 void QVRecordManager::stopDeviceWatch() { deviceWatchGeneration_ = 0; }

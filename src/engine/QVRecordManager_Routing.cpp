@@ -64,12 +64,13 @@ void QVRecordManager::captureOutput(capture::CaptureOutput* output, const Sample
     capture::PixelBufferRef mirrored = mirroredPixelBuffer(*sampleBuffer->imageBuffer);
     if (!mirrored) return;
     QImage picture = compositor::FrameCompositor::imageFromPixelBuffer(mirrored);
-    dispatch::main().async([this, picture] {
+    dispatch::main().async(whileAlive([this, picture] {
       if (env.showCameraPicture) env.showCameraPicture(picture, false);
-    });
+    }));
     return;
   }
-  audioVolum(*sampleBuffer);
+  // Sound that no rule took is metered; a frame of an output replaced meanwhile is dropped.
+  if (sampleBuffer->mediaType == capture::MediaType::Audio) audioVolum(*sampleBuffer);
 }
 
 void QVRecordManager::screenFramePath(const SampleBufferRef& sampleBuffer) {
@@ -138,10 +139,10 @@ void QVRecordManager::screenFramePath(const SampleBufferRef& sampleBuffer) {
     sendDuration();
     return;
   }
-  dispatch::main().async([this, buffer, t] {
+  dispatch::main().async(whileAlive([this, buffer, t] {
     VIDEO_PACKET packet = packetFor(buffer);
     encodeManager()->encoderPushVideo(&packet, t * 1000.0);
-  });
+  }));
   sendDuration();
 }
 
@@ -157,7 +158,7 @@ void QVRecordManager::cameraFramePath(const SampleBufferRef& sampleBuffer) {
     encoder->fps = app->fps;
   }
   QImage picture = compositor::FrameCompositor::imageFromPixelBuffer(mirrored);
-  dispatch::main().async([this, picture, mirrored] {
+  dispatch::main().async(whileAlive([this, picture, mirrored] {
     const bool cameraMode = recordVideoType == QVRecordVideoTypeCamera;
     if (env.showCameraPicture) env.showCameraPicture(picture, cameraMode);
     if (cameraMode && isRecordingStatus(status)) {
@@ -166,7 +167,7 @@ void QVRecordManager::cameraFramePath(const SampleBufferRef& sampleBuffer) {
       encodeManager()->encoderPushVideo(&packet, t * 1000.0);
       sendDuration();
     }
-  });
+  }));
 }
 
 capture::PixelBufferRef QVRecordManager::mirroredPixelBuffer(const capture::PixelBuffer& source) {
@@ -191,7 +192,7 @@ void QVRecordManager::sendDuration() {
 
 void QVRecordManager::audioVolum(const capture::SampleBuffer& sampleBuffer) {
   const int64_t peak = metering::peakMagnitude(sampleBuffer);
-  dispatch::main().async([this, peak] {
+  dispatch::main().async(whileAlive([this, peak] {
     metering::LevelContext ctx = env.levelContext ? env.levelContext() : metering::LevelContext{};
     ctx.recordVideoType = static_cast<int>(recordVideoType.load());
     ctx.recordAudioType = static_cast<int>(recordAudioType.load());
@@ -200,5 +201,5 @@ void QVRecordManager::audioVolum(const capture::SampleBuffer& sampleBuffer) {
     if (!update.apply) return;
     volum = update.volum;
     if (env.applyLevelUpdate) env.applyLevelUpdate(update);
-  });
+  }));
 }
