@@ -172,7 +172,10 @@ void QVRecordManager::cameraFramePath(const SampleBufferRef& sampleBuffer) {
 
 capture::PixelBufferRef QVRecordManager::mirroredPixelBuffer(const capture::PixelBuffer& source) {
   const int w = source.width(), h = source.height();
-  if (w <= 0 || h <= 0) return nullptr;
+  if (w <= 0 || h <= 0 || source.bytesPerRow() < static_cast<size_t>(w) * 4) {
+    foundation::consoleLog("CVPixelBufferCreate failed : %d", -1);
+    return nullptr;
+  }
   auto out = std::make_shared<capture::PixelBuffer>(w, h);
   const uint8_t* src = source.baseAddress();
   uint8_t* dst = out->baseAddress();

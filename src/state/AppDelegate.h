@@ -163,6 +163,7 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   CaptrueVideoInputWindowController* captrueVideoInputImageVC = nullptr;
   VLVoiceWaveView* voiceContentView = nullptr;
   DrawSettingsWindowController* drawWindow = nullptr;
+  std::vector<QColor> linecolors;  // the palette's 14 line colours, filled by the palette's opener
   ui::Window* homeMainWindow = nullptr;
   ui::StatusItem* statusItem = nullptr;
   FileListWindowController* fileListVC = nullptr;

@@ -1,5 +1,7 @@
 #include "TableViews.h"
 
+#include "platform/foundation/Log.h"
+
 namespace ui {
 
 TableRowView::TableRowView(const Rect& frame) : View(frame) {}
@@ -19,5 +21,10 @@ void TableRowView::drawRect(const Rect& dirtyRect, GraphicsContext& ctx) {
 }
 
 TableCellView::TableCellView(const Rect& frame) : View(frame) {}
+
+void TableCellView::mouseDown(const Event& e) {
+  foundation::consoleLog("__func__:%s", "-[NSTableCellView(Click) mouseDown:]");
+  View::mouseDown(e);
+}
 
 }  // namespace ui

@@ -29,6 +29,8 @@ class TableCellView : public View {
   TextField* textField = nullptr;
   ImageView* imageView = nullptr;
   bool isFlipped() const override { return true; }
+  // Every table cell logs its clicks before handing them on to the row and the table.
+  void mouseDown(const Event& e) override;
 };
 
 }  // namespace ui
