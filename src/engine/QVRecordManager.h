@@ -287,6 +287,7 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
   uint64_t deviceWatchCounter_ = 0;
   bool rebuildAggregatesAtStop_ = false;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  std::atomic<double> mainScreenHeight_{0};  // read when the screen session opens
   bool aggregatesStillServe(const std::vector<SonyxDevice>& inputs, const std::vector<SonyxDevice>& outputs) const;
   std::optional<ScreenDescription> screen_;
   int64_t screenNumber_ = 0;

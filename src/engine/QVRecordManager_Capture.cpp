@@ -49,7 +49,10 @@ void QVRecordManager::captrueScreenInputEnable(bool on) {
   captureScreenSession = CaptureSession::create();
   timing.lock()->startDate = 0;
 
-  for (const auto& s : windowserver::screens()) consoleLog("%u", s.displayID);
+  const std::vector<windowserver::Screen> all = windowserver::screens();
+  for (const auto& s : all) consoleLog("%u", s.displayID);
+  // The frame path turns the pointer's top-left position into bottom-left coordinates with it.
+  if (!all.empty()) mainScreenHeight_ = all.front().frame.height;
   const uint32_t displayID = screen_ ? screen_->displayID : 0;
   consoleLog("%u", displayID);
 

@@ -81,7 +81,7 @@ void QVRecordManager::screenFramePath(const SampleBufferRef& sampleBuffer) {
 
   compositor::FrameInputs in;
   if (env.frameSettings) env.frameSettings(in);
-  if (auto main = windowserver::mainScreen()) in.mainScreenHeight = main->frame.height;
+  in.mainScreenHeight = mainScreenHeight_;
   if (auto pointer = windowserver::pointerLocation())
     in.mouseLocation = QPointF(pointer->x, in.mainScreenHeight - pointer->y);
 
