@@ -146,18 +146,11 @@ void ViewWidget::paintEvent(QPaintEvent* e) {
   view_->paintView(dirty);
 }
 
-void ViewWidget::mousePressEvent(QMouseEvent* e) {
-  e->accept();
-  if (!view_) return;
-  Window* w = view_->window();
-  if (w && w->tracking_) return;
-  const EventType t = e->button() == Qt::LeftButton    ? EventType::LeftMouseDown
-                      : e->button() == Qt::RightButton ? EventType::RightMouseDown
-                                                       : EventType::OtherMouseDown;
-  Dispatch::mouseEventForView(view_, e, t, 1);
-}
+void ViewWidget::mousePressEvent(QMouseEvent* e) { pressOrDoubleClick(e, 1); }
 
-void ViewWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+void ViewWidget::mouseDoubleClickEvent(QMouseEvent* e) { pressOrDoubleClick(e, 2); }
+
+void ViewWidget::pressOrDoubleClick(QMouseEvent* e, int clickCount) {
   e->accept();
   if (!view_) return;
   Window* w = view_->window();
@@ -165,7 +158,7 @@ void ViewWidget::mouseDoubleClickEvent(QMouseEvent* e) {
   const EventType t = e->button() == Qt::LeftButton    ? EventType::LeftMouseDown
                       : e->button() == Qt::RightButton ? EventType::RightMouseDown
                                                        : EventType::OtherMouseDown;
-  Dispatch::mouseEventForView(view_, e, t, 2);
+  Dispatch::mouseEventForView(view_, e, t, clickCount);
 }
 
 void ViewWidget::mouseMoveEvent(QMouseEvent* e) {

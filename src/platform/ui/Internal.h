@@ -30,6 +30,8 @@ class ViewWidget : public QWidget {
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void mouseDoubleClickEvent(QMouseEvent*) override;
+  // A press (clickCount 1) or a double click (2) as a mouse-down of the view.
+  void pressOrDoubleClick(QMouseEvent* e, int clickCount);
   void mouseMoveEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
   void wheelEvent(QWheelEvent*) override;
