@@ -20,6 +20,9 @@
 
 namespace ui {
 class Button;
+class Control;
+class Event;
+class MenuItem;
 class ImageView;
 class Menu;
 class PopUpButton;
@@ -83,6 +86,57 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   // The record control's stop for the quit, and the camera window's close (installed by the windows).
   std::function<void()> stopRecordingForQuit;
   std::function<void()> closeCameraWindow;
+
+  // ---- Record control (the record button, pause/resume, the camera switch, screenshots)
+  void recordScreenClicked(ui::Control* sender);
+  void pauseOrResumeAction(ui::Control* sender);
+  void OnorOffCaptrueCamera(ui::Control* sender);
+  void screenshort(ui::Control* sender);
+  QImage getmainDesktopImage();
+  void saveImage(const QImage& image);
+  // Opens the drawing palette, or closes the open one.
+  void showDoodleToolAction(ui::Control* sender);
+  // The palette's opener and closer, installed by the drawing tools; without it the toggle only logs.
+  static std::function<void(AppDelegate&)>& doodleToolToggle();
+
+  // ---- Hot keys and the click monitor (AppDelegate_HotKeys.cpp)
+  // Installs the global and the local monitor of key-down and left-mouse-down events, both running
+  // handleMonitorEvent on this object; they are never removed.
+  void installEventMonitors();
+  void handleMonitorEvent(const ui::Event& e);
+  // The settings key of the first stored hot key the key press matches (key code and the modifiers its text
+  // names), in the order start/stop, drawing palette, camera, pause/resume, screenshot; empty when none does.
+  static std::string matchingHotKey(const ui::Event& e);
+  uint64_t eventGlobalMonitor = 0;
+  uint64_t eventLocalMonitor = 0;
+
+  // ---- Main menu and language (AppDelegate_MainMenu.cpp, AppDelegate_Language.cpp)
+  // The application's main menu: items carry identifiers (their text keys) and the tags showHelp reads.
+  static std::unique_ptr<ui::Menu> makeMainMenu();
+  // Builds the main menu, hands it to the application and keeps it as mainMenu.
+  void installMainMenu();
+  // The main-menu dispatcher: help page, language, record, pause, screenshot, camera by the item's tag.
+  void showHelp(const ui::MenuItem* sender);
+  void showHelp(long tag);
+  // Stores the language (0 English, 1 Simplified, 2 Traditional Chinese), puts it into force, tells every
+  // window and relabels the main menu and the main window.
+  void setLange(long index);
+  void changeLanguage();
+
+  // ---- Status-bar menu and disk space (AppDelegate_StatusMenu.cpp)
+  void addStatusItem();
+  void refreshStateMenuItem();
+  void generateMemoryInfo();
+  // The free space in decimal units: "%.2f G" above 1 GB, else "%.2f MB".
+  std::string systemFreeSpace() const;
+  static std::string freeSpaceText(double freeSpaceGB);
+  void statusOnClick();
+
+  // ---- Camera choice and camera window (AppDelegate_Camera.cpp)
+  void captrueChangeAction(ui::PopUpButton* sender);
+  void captrueSwitchAction(ui::PopUpButton* sender);
+  // The camera picture from the recorder: for the camera window, or for the main window's camera panel.
+  void showCameraPicture(const QImage& picture, bool inMainWindow);
 
   // ---- The recorder, made on first use
   QVRecordManager* recordManager();
@@ -223,5 +277,7 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   void loadSettings();
 
   std::unique_ptr<QVRecordManager> recordManager_;
+  std::shared_ptr<ui::StatusItem> statusItemOwner_;
+  std::shared_ptr<ui::Menu> mainMenuOwner_;  // the main menu while no application holds it
   HomeMainWindow* window_ = nullptr;
 };

@@ -26,6 +26,8 @@ void AppDelegate::setWindow(HomeMainWindow* window) {
   window->setMaxSize({628, 197});
   window->setTitle(LanguageManager::localizedStringForKey("Meun_App"));
   shared->homeMainWindow = window;
+  installMainMenu();
+  installEventMonitors();
 }
 
 void AppDelegate::applicationDidFinishLaunching(ui::Application&) {
@@ -41,6 +43,8 @@ void AppDelegate::applicationDidFinishLaunching(ui::Application&) {
     }
     window_->makeKeyAndOrderFront();
   }
+  changeLanguage();
+  addStatusItem();
 }
 
 void AppDelegate::applicationWillTerminate(ui::Application&) { applicationWillTerminate(); }
