@@ -76,6 +76,70 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   // One item: "hideMain" while the main window is shown, "showMain" otherwise.
   std::unique_ptr<ui::Menu> applicationDockMenu();
 
+  // ---- The main window: record modes, pop-ups, the start-options menu, look and hover
+  // (AppDelegate_MainWindow*.cpp)
+  void fullScreenClicked(ui::Control* sender);
+  void backHomeAction(ui::Control* sender);
+  void areaChangeAction(ui::PopUpButton* sender);
+  void screenItemChange(ui::PopUpButton* sender);
+  void frameChangeAction(ui::PopUpButton* sender);
+  void fpsChangeAction(ui::PopUpButton* sender);
+  void audioExpChangeAction(ui::PopUpButton* sender);
+  EncodeManager* encodeManager();
+  // Fills one pop-up by the index rule: an empty item 0, then the titles; selects `selected`, shows its title
+  // and hides item 0 from the popped-up menu (it is never a choice).
+  static void fillPopUp(ui::PopUpButton* popUp, const std::vector<std::string>& titles, long selected);
+  // The pop-ups construction fills: the recording panel's, and the camera panel's two switches.
+  void fillMainWindowPopUps();
+  void fillCameraPanelPopUps();
+  void addStartSetsMenu();
+  void addStopSetsMenu();
+  void startSetsItemAction(ui::Control* sender);
+  void frameImAction(ui::Control* sender);
+  void FpsImAction(ui::Control* sender);
+  void CameraImAction(ui::Control* sender);
+  void AudioExImAction(ui::Control* sender);
+  // Resizes the main window to 628 x height about its centre, then lays out the recording panel and the title
+  // strip for that height.
+  void resizeMainWindow(double height);
+  // The level views' side of the metering, installed on the recorder with the views.
+  metering::LevelContext levelContext();
+  void applyLevelUpdate(const metering::LevelUpdate& update);
+  // The custom title strip along the top of the main window.
+  void buildTitleBar();
+  // Outlets the main window's custom title bar and monitors use (main-window instance).
+  std::unique_ptr<ui::View> windTitleBg;
+  std::unique_ptr<ui::TextField> windTitleContent;
+  uint64_t eventGlobalMonitor = 0, eventLocalMonitor = 0;
+  // Held by the main-window instance (the layout hands them over).
+  std::unique_ptr<ui::View> recordingTimeBgViewStore;
+  std::unique_ptr<QVButton> onlyAudio_AudioTypeImStore;
+  std::unique_ptr<ui::TextField> onlyAudio_AudioTypeTitleStore;
+
+  // ---- Actions of other concerns that the main window's controls send (their own files define them)
+  void audioChangeAction(ui::PopUpButton* sender);
+  void systemAudioBoxChange(ui::PopUpButton* sender);
+  void micphoneBoxChange(ui::PopUpButton* sender);
+  void captrueChangeAction(ui::PopUpButton* sender);
+  void captrueSwitchAction(ui::PopUpButton* sender);
+  bool checkCapture(bool alert);
+  void showScreenRecordingPrompt();
+  void refreshStateMenuItem();
+  void generateMemoryInfo();
+  std::string systemFreeSpace();
+  void eventMonitorHandler(const ui::Event& event);
+  void startSetsItemChangeAction(ui::PopUpButton* sender);
+  void countDownAction(ui::MenuItem* sender);
+  void autoStopSetsAction(ui::MenuItem* sender);
+  void autoSplitSetsAction(ui::Control* sender);
+  void timeSetsAction(ui::Control* sender);
+  void settingAction(ui::Control* sender);
+  void enterFileListAction(ui::Control* sender);
+  void recordScreenClicked(ui::Control* sender);
+  void pauseOrResumeAction(ui::Control* sender);
+  void screenshort(ui::Control* sender);
+  void showDoodleToolAction(ui::Control* sender);
+
   // ---- Quitting
   // Ends an open recording (its list entry is written and the file finished), turns capture off, destroys
   // the two aggregate devices and gives back the default devices found before the first switch.
@@ -86,29 +150,22 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   // The record control's stop for the quit, and the camera window's close (installed by the windows).
   std::function<void()> stopRecordingForQuit;
   std::function<void()> closeCameraWindow;
+  // Empties the camera window's picture when that window exists (installed by the camera window).
+  std::function<void()> clearCameraWindowPicture;
 
-  // ---- Record control (the record button, pause/resume, the camera switch, screenshots)
-  void recordScreenClicked(ui::Control* sender);
-  void pauseOrResumeAction(ui::Control* sender);
+  // ---- Record control and screenshots (besides the actions above)
   void OnorOffCaptrueCamera(ui::Control* sender);
-  void screenshort(ui::Control* sender);
   QImage getmainDesktopImage();
   void saveImage(const QImage& image);
-  // Opens the drawing palette, or closes the open one.
-  void showDoodleToolAction(ui::Control* sender);
-  // The palette's opener and closer, installed by the drawing tools; without it the toggle only logs.
+  // The drawing palette's opener and closer, installed by the drawing tools; without it the palette toggle
+  // (showDoodleToolAction) only logs.
   static std::function<void(AppDelegate&)>& doodleToolToggle();
 
-  // ---- Hot keys and the click monitor (AppDelegate_HotKeys.cpp)
-  // Installs the global and the local monitor of key-down and left-mouse-down events, both running
-  // handleMonitorEvent on this object; they are never removed.
-  void installEventMonitors();
-  void handleMonitorEvent(const ui::Event& e);
+  // ---- Hot keys and the click monitor (AppDelegate_HotKeys.cpp): eventMonitorHandler runs for every event of
+  // the two monitors that setWindow installs.
   // The settings key of the first stored hot key the key press matches (key code and the modifiers its text
   // names), in the order start/stop, drawing palette, camera, pause/resume, screenshot; empty when none does.
   static std::string matchingHotKey(const ui::Event& e);
-  uint64_t eventGlobalMonitor = 0;
-  uint64_t eventLocalMonitor = 0;
 
   // ---- Main menu and language (AppDelegate_MainMenu.cpp, AppDelegate_Language.cpp)
   // The application's main menu: items carry identifiers (their text keys) and the tags showHelp reads.
@@ -124,17 +181,14 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   void changeLanguage();
 
   // ---- Status-bar menu and disk space (AppDelegate_StatusMenu.cpp)
+  // refreshStateMenuItem, generateMemoryInfo and systemFreeSpace (the free space in decimal units: "%.2f G"
+  // above 1 GB, else "%.2f MB") are declared with the main window's actions.
   void addStatusItem();
-  void refreshStateMenuItem();
-  void generateMemoryInfo();
-  // The free space in decimal units: "%.2f G" above 1 GB, else "%.2f MB".
-  std::string systemFreeSpace() const;
   static std::string freeSpaceText(double freeSpaceGB);
   void statusOnClick();
 
-  // ---- Camera choice and camera window (AppDelegate_Camera.cpp)
-  void captrueChangeAction(ui::PopUpButton* sender);
-  void captrueSwitchAction(ui::PopUpButton* sender);
+  // ---- Camera choice and camera window (AppDelegate_Camera.cpp; captrueChangeAction and captrueSwitchAction
+  // are declared with the main window's actions)
   // The camera picture from the recorder: for the camera window, or for the main window's camera panel.
   void showCameraPicture(const QImage& picture, bool inMainWindow);
 

@@ -23,16 +23,6 @@ bool isOpenStatus(unsigned long status) {
 
 }  // namespace
 
-void AppDelegate::installEventMonitors() {
-  const ui::EventMask mask = ui::EventMaskBit::KeyDown | ui::EventMaskBit::LeftMouseDown;
-  eventGlobalMonitor =
-      ui::Event::addGlobalMonitorForEventsMatchingMask(mask, [this](const ui::Event& e) { handleMonitorEvent(e); });
-  eventLocalMonitor = ui::Event::addLocalMonitorForEventsMatchingMask(mask, [this](const ui::Event& e) {
-    handleMonitorEvent(e);
-    return &e;
-  });
-}
-
 std::string AppDelegate::matchingHotKey(const ui::Event& e) {
   const foundation::UserDefaults& d = foundation::UserDefaults::standard();
   // Read at every press: a hot key changed in the settings window acts at the next one.
@@ -48,7 +38,7 @@ std::string AppDelegate::matchingHotKey(const ui::Event& e) {
   return "";
 }
 
-void AppDelegate::handleMonitorEvent(const ui::Event& e) {
+void AppDelegate::eventMonitorHandler(const ui::Event& e) {
   AppDelegate* shared = sharedInstance();
   if (e.type == ui::EventType::LeftMouseDown) {
     dispatch::main().async([shared] {

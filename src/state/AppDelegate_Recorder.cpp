@@ -47,6 +47,8 @@ void AppDelegate::installRecorderEnvironment(QVRecordManager* recorder) {
   env.cameraAuthorized = [] { return true; };
   env.refreshStateMenuItem = [this] { refreshStateMenuItem(); };
   env.showCameraPicture = [this](const QImage& picture, bool inMainWindow) { showCameraPicture(picture, inMainWindow); };
+  env.levelContext = [this] { return levelContext(); };
+  env.applyLevelUpdate = [this](const metering::LevelUpdate& u) { applyLevelUpdate(u); };
   env.frameSettings = [this](compositor::FrameInputs& in) {
     in.isMouseHight = isMouseHight;
     in.isMouseClickEffect = isMouseClickEffect;

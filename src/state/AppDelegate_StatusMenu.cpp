@@ -127,6 +127,6 @@ std::string AppDelegate::freeSpaceText(double f) {
   return text;
 }
 
-std::string AppDelegate::systemFreeSpace() const { return freeSpaceText(sharedInstance()->freeSpace); }
+std::string AppDelegate::systemFreeSpace() { return freeSpaceText(sharedInstance()->freeSpace); }
 
 void AppDelegate::statusOnClick() { foundation::consoleLog("statusOnClick ----- "); }

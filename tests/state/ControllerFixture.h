@@ -11,6 +11,7 @@
 #include "platform/ui/Event.h"
 #include "state/AppDelegate.h"
 #include "state/HomeMainWindow.h"
+#include "state/LanguageManager.h"
 #include "support/FakeAudioHardware.h"
 #include "support/TestEnv.h"
 
@@ -28,7 +29,9 @@ class ControllerTest : public ::testing::Test {
     AppDelegate::doodleToolToggle() = [this](AppDelegate&) { ++paletteToggles_; };
     window_ = std::make_unique<HomeMainWindow>();
     window_->onLastWindowClosed = [] {};
+    window_->loadLayout(delegate_);
     delegate_.setWindow(window_.get());
+    delegate_.installMainMenu();
   }
   void TearDown() override {
     uitest::drain();
@@ -39,6 +42,7 @@ class ControllerTest : public ::testing::Test {
     window_.reset();
     AppDelegate::resetSharedInstanceForTesting();
     foundation::UserDefaults::resetStandard();
+    LanguageManager::setLanguage();
   }
   AppDelegate* shared() { return AppDelegate::sharedInstance(); }
   foundation::UserDefaults& store() { return foundation::UserDefaults::standard(); }

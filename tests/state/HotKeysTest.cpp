@@ -73,7 +73,7 @@ TEST_F(HotKeysTest, KeysActOnlyOnceASourceIsChosenAndWhileNoHotKeyIsRecorded) {
     paletteToggles_ = 0;
     shared()->isCanKeyEvent = c.canKeyEvent;
     shared()->isResetEventMonitor = c.resetMonitor;
-    delegate_.handleMonitorEvent(drawKey);
+    delegate_.eventMonitorHandler(drawKey);
     uitest::drain(10);
     EXPECT_EQ(paletteToggles_, c.toggles) << c.canKeyEvent << c.resetMonitor;
   }

@@ -3,6 +3,7 @@
 
 #include "ControllerFixture.h"
 #include "engine/QVRecordManager.h"
+#include "kit/QVButton.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/PopUpButton.h"
@@ -166,4 +167,38 @@ TEST_F(LanguageSwitchTest, TrayMenuPicturesInEveryLanguage) {
     EXPECT_GT(picture.height(), 5 * 16);
     uitest::savePng(picture, std::string("screens/traymenu-idle-") + names[language] + ".png");
   }
+}
+
+namespace {
+class MainWindowRelabelTest : public ControllerTest {};
+}  // namespace
+
+TEST_F(MainWindowRelabelTest, TheMainWindowFollowsEverySwitchWithItsChoicesKept) {
+  window_->orderFront();
+  delegate_.fullScreenClicked(delegate_.customAreaBtn);  // the area source: the recording panel shows
+  uitest::drain();
+  struct Case {
+    long language;
+    const char* name;
+    const char* source;
+    const char* homeButton;
+  } cases[] = {{1, "zh-Hans", "自定义区域", "自定义区域"},
+               {2, "zh-Hant", "自訂區域", "自訂區域"},
+               {0, "en", "Custom Area", "Custom Area"}};
+  for (const Case& c : cases) {
+    delegate_.setLange(c.language);
+    uitest::drain();
+    EXPECT_EQ(delegate_.chooseViewItemBox->titleOfSelectedItem(), c.source) << c.name;
+    EXPECT_EQ(delegate_.customAreaBtn->title(), c.homeButton) << c.name;
+    EXPECT_EQ(delegate_.selectFramTitleBoxLabel->stringValue(), delegate_.frameItemBox->shownTitle()) << c.name;
+    uitest::savePng(uitest::render(*window_), std::string("screens/main-area-relabelled-") + c.name + ".png");
+  }
+  delegate_.backHomeAction(nullptr);
+  uitest::drain();
+  delegate_.setLange(1);
+  uitest::drain();
+  uitest::savePng(uitest::render(*window_), "screens/main-home-relabelled-zh-Hans.png");
+  delegate_.setLange(0);
+  uitest::drain();
+  uitest::savePng(uitest::render(*window_), "screens/main-home-relabelled-en.png");
 }
