@@ -44,6 +44,7 @@ class InputFilter : public QObject {
  public:
   bool eventFilter(QObject* obj, QEvent* ev) override {
     if (!obj->isWindowType()) return false;
+    EventScope scope;
     switch (ev->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
@@ -106,7 +107,10 @@ class InputFilter : public QObject {
     Event e = makeMouse(qw, w, type, me->position(), me->modifiers());
     e.clickCount = me->type() == QEvent::MouseButtonDblClick ? 2 : 1;
     e.buttonNumber = b == Qt::LeftButton ? 0 : b == Qt::RightButton ? 1 : 2;
+    Weak<Window> weak(w);
     if (!EventMonitor::runLocalMonitors(e)) return true;
+    // A monitor may have closed and destroyed the window: nothing of it is touched any more.
+    if (w && !weak) return true;
     if (w && (type == EventType::MouseMoved || type == EventType::LeftMouseUp)) w->updateTracking(&e);
     return false;
   }
@@ -115,9 +119,13 @@ class InputFilter : public QObject {
     Window* w = Dispatch::windowOfQWindow(qw);
     Event e = Dispatch::keyEvent(*ke);
     e.window = w;
+    Weak<Window> weak(w);
     if (!EventMonitor::runLocalMonitors(e)) return true;
+    // A monitor may have dropped the window's controller (Escape on an overlay): re-read it.
+    if (w && !weak) return true;
     if (e.type != EventType::KeyDown) return false;
     if (w && w->performKeyEquivalent(e)) return true;
+    if (w && !weak) return true;
     if ((e.modifierFlags & (ModifierFlag::Command | ModifierFlag::Option | ModifierFlag::Control)) && g_app &&
         g_app->mainMenu() && g_app->mainMenu()->performKeyEquivalent(e))
       return true;
@@ -127,7 +135,6 @@ class InputFilter : public QObject {
     const bool nativeEditor = focus && focus->window() == w->widget() && !dynamic_cast<ViewWidget*>(focus) &&
                               focus != w->widget();
     if (nativeEditor) return false;
-    Weak<Window> self(w);
     w->firstResponder()->keyDown(e);
     return true;
   }
@@ -297,6 +304,16 @@ void Application::activateIgnoringOtherApps(bool) {
 }
 
 std::vector<Window*> Application::windows() const { return d_->windows; }
+
+std::vector<Window*> Application::orderedWindows() const {
+  std::vector<Window*> shown;
+  for (Window* w : d_->windows)
+    if (w->isVisible()) shown.push_back(w);
+  std::stable_sort(shown.begin(), shown.end(), [](const Window* a, const Window* b) {
+    return a->level() != b->level() ? a->level() > b->level() : a->orderSeq_ > b->orderSeq_;
+  });
+  return shown;
+}
 
 Window* Application::keyWindow() const {
   QWidget* active = QApplication::activeWindow();

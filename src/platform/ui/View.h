@@ -10,9 +10,11 @@
 // back instead).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Animation.h"
 #include "Coder.h"
 #include "Cursor.h"
 #include "Geometry.h"
@@ -41,6 +43,10 @@ constexpr uint32_t MaxYMargin = 32;
 
 enum class WindowOrderingMode { Below = -1, Out = 0, Above = 1 };
 
+// Posted through foundation::NotificationCenter with the view as the object when a view that posts them
+// changes its bounds (a clip view scrolling): observe it with the clip view as the object.
+inline constexpr const char* ViewBoundsDidChangeNotification = "NSViewBoundsDidChangeNotification";
+
 class View : public Responder {
  public:
   explicit View(const Rect& frame = Rect());
@@ -54,6 +60,8 @@ class View : public Responder {
   void setFrameSize(Size size);
   Rect bounds() const { return Rect(boundsOrigin_, frame_.size); }
   void setBoundsOrigin(Point origin);
+  // Whether a change of the bounds posts ViewBoundsDidChangeNotification.
+  bool postsBoundsChangedNotifications = true;
   virtual bool isFlipped() const { return flipped_; }
   void setFlipped(bool flipped);
   uint32_t autoresizingMask() const { return autoresizingMask_; }
@@ -118,6 +126,12 @@ class View : public Responder {
   virtual void drawRect(const Rect& dirtyRect, GraphicsContext& context) {}
   const std::string& toolTip() const { return toolTip_; }
   void setToolTip(const std::string& tip);
+
+  // --- Animation (Animation.h)
+  Animator animator() { return Animator(this); }
+  // The view's own animatable properties: the current value of `key`, else none (not animatable).
+  virtual std::optional<AnimatableValue> animatableValue(const std::string& key) const { return std::nullopt; }
+  virtual void setAnimatableValue(const std::string& key, const AnimatableValue& value) {}
 
   bool needsLayout() const { return needsLayout_; }
   void setNeedsLayout(bool needs = true);
