@@ -74,6 +74,7 @@ class QVButton : public ui::Button {
   QVButton(const ui::Coder& coder, std::unique_ptr<ui::ButtonCell> cell);
 
  private:
+  void addHoverArea();
   ui::OptionalColor textColor_;
   ui::EdgeInsets texteEdgeInsets_;
   ui::EdgeInsets imageEdgeInsets_;

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSocketNotifier>
+#include <QStyleHints>
 #include <QWindow>
 #include <algorithm>
 #include <cctype>
@@ -85,6 +86,26 @@ class InputFilter : public QObject {
     return e;
   }
 
+  // Presses of one button close together in time and place count up (2 for a double click), as the
+  // platform's click count does.
+  int countClick(QMouseEvent* me) {
+    const double now = Dispatch::now();
+    const QPointF at = me->globalPosition();
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    const bool again = me->button() == lastButton_ && now - lastPress_ <= hints->mouseDoubleClickInterval() / 1000.0 &&
+                       (at - lastAt_).manhattanLength() <= hints->mouseDoubleClickDistance();
+    clicks_ = again ? clicks_ + 1 : 1;
+    lastPress_ = now;
+    lastAt_ = at;
+    lastButton_ = me->button();
+    g_pressClickCount = clicks_;
+    return clicks_;
+  }
+  double lastPress_ = -1e9;
+  QPointF lastAt_;
+  Qt::MouseButton lastButton_ = Qt::NoButton;
+  int clicks_ = 0;
+
   bool mouse(QWindow* qw, QMouseEvent* me) {
     Window* w = Dispatch::windowOfQWindow(qw);
     EventType type = EventType::None;
@@ -104,8 +125,10 @@ class InputFilter : public QObject {
                                                    : EventType::MouseMoved;
         break;
     }
+    // Qt's double-click event follows the second press, which already counted two: it is no press of its own.
+    if (me->type() == QEvent::MouseButtonDblClick) return false;
     Event e = makeMouse(qw, w, type, me->position(), me->modifiers());
-    e.clickCount = me->type() == QEvent::MouseButtonDblClick ? 2 : 1;
+    e.clickCount = me->type() == QEvent::MouseButtonPress ? countClick(me) : 1;
     e.buttonNumber = b == Qt::LeftButton ? 0 : b == Qt::RightButton ? 1 : 2;
     Weak<Window> weak(w);
     if (!EventMonitor::runLocalMonitors(e)) return true;

@@ -22,6 +22,7 @@
 namespace ui::detail {
 
 int g_eventDepth = 0;
+int g_pressClickCount = 1;
 
 void disposeWidget(QWidget* w) {
   if (!w) return;
@@ -161,9 +162,10 @@ void ViewWidget::paintEvent(QPaintEvent* e) {
   view_->paintView(dirty);
 }
 
-void ViewWidget::mousePressEvent(QMouseEvent* e) { pressOrDoubleClick(e, 1); }
+void ViewWidget::mousePressEvent(QMouseEvent* e) { pressOrDoubleClick(e, g_pressClickCount); }
 
-void ViewWidget::mouseDoubleClickEvent(QMouseEvent* e) { pressOrDoubleClick(e, 2); }
+// Qt follows the second press of a double click with an event of its own: that press already counted two.
+void ViewWidget::mouseDoubleClickEvent(QMouseEvent* e) { e->accept(); }
 
 void ViewWidget::pressOrDoubleClick(QMouseEvent* e, int clickCount) {
   e->accept();

@@ -28,6 +28,10 @@ struct EventScope {
   EventScope(const EventScope&) = delete;
   EventScope& operator=(const EventScope&) = delete;
 };
+// The click count of the press being delivered: 2 for the second press of a double click, and so on. The
+// application's input filter counts; the views take it from here.
+extern int g_pressClickCount;
+
 // Hides and deletes a widget whose view or window is gone: at once, or after the current event.
 void disposeWidget(QWidget* w);
 

@@ -17,6 +17,18 @@ namespace {
 
 int roundEdge(double v) { return static_cast<int>(std::lround(v)); }
 
+// Deletes a removed view that nobody added again when Qt deletes it.
+class Disposal : public QObject {
+ public:
+  explicit Disposal(View* v) : view_(v) {}
+  ~Disposal() override {
+    if (View* v = view_.get(); v && v->isDisposing()) delete v;
+  }
+
+ private:
+  Weak<View> view_;
+};
+
 }  // namespace
 
 View::View(const Rect& frame) : frame_(frame), widget_(new detail::ViewWidget(this)) {
@@ -303,12 +315,10 @@ void View::removeFromSuperview() {
   const bool owned = ownedBySuperview_;
   detachFromSuperview();
   if (owned) {
-    // Kept until the next turn of the loop, so that a view may remove itself from inside its own handlers.
+    // Kept until control is back in the loop that runs now, so that a view may remove itself from inside its
+    // own handlers; a modal, menu or tracking loop started meanwhile does not delete it (Qt's deferred delete).
     disposing_ = true;
-    Weak<View> weak(this);
-    detail::postToMainLoop([weak] {
-      if (View* v = weak.get(); v && v->disposing_ && !v->superview_) delete v;
-    });
+    (new Disposal(this))->deleteLater();
   }
 }
 

@@ -6,8 +6,9 @@
 //
 // Ownership: a subview added as std::unique_ptr belongs to its superview and dies with it; a subview added by
 // pointer stays its owner's, and leaves the superview when it dies. removeFromSuperview() detaches a view; one
-// that belonged to its superview is destroyed on the next turn of the main loop (takeFromSuperview() hands it
-// back instead).
+// that belonged to its superview is destroyed once control is back in the event loop that was running (never
+// inside a modal, menu or tracking loop begun after the removal), unless it was added again by then. A view
+// that is to come back is taken with takeFromSuperview() and held; other references to views are Weak<>.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -98,6 +99,8 @@ class View : public Responder {
   void addSubview(View* view, WindowOrderingMode place = WindowOrderingMode::Above, View* relativeTo = nullptr);
   void removeFromSuperview();
   std::unique_ptr<View> takeFromSuperview();
+  // Removed while owned and not yet destroyed (see the top of this file).
+  bool isDisposing() const { return disposing_ && !superview_; }
   bool isDescendantOf(const View* ancestor) const;
   // Self or the nearest descendant (breadth first) with the tag.
   View* viewWithTag(long tag);

@@ -53,6 +53,9 @@ Window::~Window() {
   contentView_ = nullptr;
   frameView_.reset();
   fieldEditor_.reset();
+  // A menu open over the window closes with it (its exec returns).
+  for (QWidget* child : widget_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (child->isWindow() && child->isVisible()) child->close();
   // The window may die inside one of its widget's own events (a close button, a key handler): Qt still
   // touches the widget when the handler returns, so the widget goes once the event is over.
   detail::disposeWidget(widget_.release());
@@ -603,14 +606,7 @@ void Window::updateTracking(const Event* e) {
   };
   walk(frameView_.get());
 
-  // Cursor rects: the deepest view under the pointer that has one there.
-  const Cursor* cursor = nullptr;
-  for (View* v = frameView_->hitTest(loc); v && !cursor; v = v->superview())
-    cursor = v->cursorAtPoint(v->convertPointFromView(loc, nullptr));
-  if (cursor)
-    widget_->setCursor(cursor->toQCursor());
-  else
-    widget_->unsetCursor();
+  applyCursorRects(loc);
 
   Weak<Window> self(this);
   for (const Pending& p : out) {
@@ -630,6 +626,45 @@ void Window::updateTracking(const Event* e) {
     else
       owner->mouseMoved(ev);
   }
+}
+
+void Window::applyCursorRects(Point loc) {
+  // The deepest view under the pointer that has a cursor rectangle there decides; the widget's cursor changes
+  // only when the pointer enters or leaves such a rectangle, so a cursor set() in between stays.
+  const Cursor* cursor = nullptr;
+  if (cursorRectsEnabled_)
+    for (View* v = frameView_->hitTest(loc); v && !cursor; v = v->superview())
+      cursor = v->cursorAtPoint(v->convertPointFromView(loc, nullptr));
+  if (cursor) {
+    if (rectCursor_ && *rectCursor_ == *cursor) return;
+    widget_->setCursor(cursor->toQCursor());
+    rectCursor_ = *cursor;
+  } else if (rectCursor_) {
+    rectCursor_.reset();
+    widget_->unsetCursor();
+  }
+}
+
+void Window::disableCursorRects() { cursorRectsEnabled_ = false; }
+
+void Window::enableCursorRects() { cursorRectsEnabled_ = true; }
+
+void Window::resetCursorRects() {
+  std::vector<View*> stack{frameView_.get()};
+  while (!stack.empty()) {
+    View* v = stack.back();
+    stack.pop_back();
+    v->discardCursorRects();
+    v->resetCursorRects();
+    for (View* c : v->subviews_) stack.push_back(c);
+  }
+  if (isVisible()) applyCursorRects(mouseLocationOutsideOfEventStream());
+}
+
+void Window::invalidateCursorRectsForView(View* view) {
+  if (!view || view->window() != this) return;
+  view->discardCursorRects();
+  view->resetCursorRects();
 }
 
 bool Window::performKeyEquivalent(const Event& e) {

@@ -190,6 +190,14 @@ class Window : public Responder {
   WindowController* windowController() const;
   void setWindowController(WindowController* c);
 
+  // Cursor rectangles of the views: while disabled they set no cursor.
+  void disableCursorRects();
+  void enableCursorRects();
+  bool areCursorRectsEnabled() const { return cursorRectsEnabled_; }
+  // Has every view (or one view) rebuild its cursor rectangles, and applies them.
+  void resetCursorRects();
+  void invalidateCursorRectsForView(View* view);
+
   // The X window id once the window exists on the display, else 0.
   uint64_t windowNumber() const;
   void display();
@@ -225,6 +233,7 @@ class Window : public Responder {
   void updateTracking(const Event* moveOrNone);
   void setFirstResponderDirect(Responder* r) { first_.reset(r); }
   void applyShapes();
+  void applyCursorRects(Point locationInWindow);
   void restackRaised();
   void takeKeyboard();
   void giveKeyboardBack();
@@ -263,6 +272,8 @@ class Window : public Responder {
   uint64_t orderSeq_ = 0;         // when the window was last ordered front
   uint64_t focusBefore_ = 0;      // the X window that had the keyboard before this overlay took it
   bool holdsKeyboard_ = false;
+  bool cursorRectsEnabled_ = true;
+  std::optional<Cursor> rectCursor_;  // the cursor rectangle's cursor now shown, else none
   bool constructed_ = false;     // set at the first show or key request: virtual answers count from then on
 };
 

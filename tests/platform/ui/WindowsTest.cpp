@@ -3,6 +3,9 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <cmath>
@@ -12,6 +15,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Cursor.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/PopUpButton.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -314,4 +320,121 @@ TEST(ScrollViews, ClipViewPostsBoundsChanges) {
   scroll->contentView()->postsBoundsChangedNotifications = false;
   scroll->contentView()->scrollToPoint(Point{0, 10});
   EXPECT_EQ(posted, 1);
+}
+
+TEST(Windows, MonitorThatDropsTheWindowOnEscape) {
+  // An overlay's Escape handler lets go of the overlay's controller, and with it the window.
+  auto overlay = std::make_unique<Window>(Rect(0, 0, 100, 100), WindowStyleMask::Borderless);
+  overlay->orderFront();
+  Window* w = overlay.get();
+  const uint64_t token = Event::addLocalMonitorForEventsMatchingMask(
+      EventMaskBit::KeyDown | EventMaskBit::LeftMouseDown, [&](const Event& e) -> const Event* {
+        if (e.keyCode == 53 || e.type == EventType::LeftMouseDown) overlay.reset();
+        return &e;  // the event goes on
+      });
+  uitest::key(*w, Qt::Key_Escape);
+  EXPECT_EQ(overlay, nullptr);
+  overlay = std::make_unique<Window>(Rect(0, 0, 100, 100), WindowStyleMask::Borderless);
+  overlay->orderFront();
+  uitest::click(*overlay->contentView());
+  EXPECT_EQ(overlay, nullptr);
+  Event::removeMonitor(token);
+  uitest::drain();
+}
+
+TEST(Windows, WindowThatGoesWhileItsPopUpMenuIsOpen) {
+  auto w = std::make_unique<Window>(Rect(0, 0, 200, 100), WindowStyleMask::Titled);
+  auto* popUp = w->contentView()->addSubview(std::make_unique<PopUpButton>(Rect(10, 10, 120, 24)));
+  popUp->addItemsWithTitles({"one", "two"});
+  w->orderFront();
+  QTimer::singleShot(100, [&] { w.reset(); });
+  uitest::click(*popUp);
+  uitest::drain(150);
+  EXPECT_EQ(w, nullptr);
+}
+
+TEST(Views, RemovedViewOutlivesALoopBegunAfterItsRemoval) {
+  // A view removed in a handler and added back after a modal loop: it must still be there.
+  Window w(Rect(0, 0, 100, 100), WindowStyleMask::Titled);
+  auto* v = w.contentView()->addSubview(std::make_unique<View>(Rect(0, 0, 10, 10)));
+  Weak<View> weak(v);
+  bool aliveAfterModal = false, addedBack = false;
+  QEventLoop outer;
+  QTimer::singleShot(0, [&] {
+    v->removeFromSuperview();
+    QEventLoop modal;
+    QTimer::singleShot(30, &modal, &QEventLoop::quit);
+    modal.exec();
+    aliveAfterModal = static_cast<bool>(weak);
+    outer.quit();
+  });
+  outer.exec();
+  EXPECT_TRUE(aliveAfterModal);
+  // Not added back: it goes once its loop turns again. Added back: it stays.
+  uitest::drain();
+  EXPECT_FALSE(weak);
+  auto* kept = w.contentView()->addSubview(std::make_unique<View>(Rect(0, 0, 10, 10)));
+  Weak<View> keptWeak(kept);
+  kept->removeFromSuperview();
+  w.contentView()->addSubview(kept);
+  uitest::drain();
+  EXPECT_TRUE(keptWeak);
+  EXPECT_EQ(kept->superview(), w.contentView());
+}
+
+TEST(Events, DoubleClickIsTwoPressesCountingOneAndTwo) {
+  struct Target : View {
+    using View::View;
+    std::vector<int> counts;
+    void mouseDown(const Event& e) override { counts.push_back(e.clickCount); }
+  };
+  Window w(Rect(0, 0, 100, 100), WindowStyleMask::Titled);
+  auto* t = w.contentView()->addSubview(std::make_unique<Target>(Rect(0, 0, 100, 100)));
+  w.orderFront();
+  std::vector<int> monitored;
+  const uint64_t token = Event::addLocalMonitorForEventsMatchingMask(
+      EventMaskBit::LeftMouseDown, [&](const Event& e) -> const Event* {
+        monitored.push_back(e.clickCount);
+        return &e;
+      });
+  uitest::doubleClick(*t, Point{50, 50});
+  Event::removeMonitor(token);
+  EXPECT_EQ(monitored, (std::vector<int>{1, 2}));
+  EXPECT_EQ(t->counts, (std::vector<int>{1, 2}));
+}
+
+TEST(Cursors, SetLeavesCursorRectsWorkingAndDiagonalsExist) {
+  struct Hand : View {
+    using View::View;
+    void resetCursorRects() override { addCursorRect(bounds(), Cursor::pointingHandCursor()); }
+  };
+  Window w(Rect(0, 0, 200, 100), WindowStyleMask::Titled);
+  w.contentView()->addSubview(std::make_unique<Hand>(Rect(100, 0, 100, 100)));
+  w.orderFront();
+  Cursor::crosshairCursor().set();
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "set() must not cover every cursor rectangle";
+  EXPECT_EQ(w.widget()->cursor().shape(), Qt::CrossCursor);
+  uitest::hover(w, Point{20, 50});
+  EXPECT_EQ(w.widget()->cursor().shape(), Qt::CrossCursor) << "moving outside any rectangle keeps the set cursor";
+  uitest::hover(w, Point{150, 50});
+  EXPECT_EQ(w.widget()->cursor().shape(), Qt::PointingHandCursor);
+  w.disableCursorRects();
+  uitest::hover(w, Point{20, 50});
+  uitest::hover(w, Point{150, 50});
+  EXPECT_EQ(w.widget()->cursor().shape(), Qt::ArrowCursor);
+  w.enableCursorRects();
+  uitest::hover(w, Point{150, 50});
+  EXPECT_EQ(w.widget()->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_EQ(Cursor::resizeNorthEastSouthWestCursor().toQCursor().shape(), Qt::SizeBDiagCursor);
+  EXPECT_EQ(Cursor::resizeNorthWestSouthEastCursor().toQCursor().shape(), Qt::SizeFDiagCursor);
+
+  // An image cursor is drawn at the screens' density and built once.
+  QImage red(32, 32, QImage::Format_ARGB32_Premultiplied);
+  red.fill(Qt::red);
+  Cursor custom(Image::fromQImage(red, 2.0), Point{8, 8});  // 16 x 16 points
+  const QCursor q = custom.toQCursor();
+  EXPECT_DOUBLE_EQ(q.pixmap().devicePixelRatio(), std::max(1.0, qGuiApp->devicePixelRatio()));
+  EXPECT_EQ(q.pixmap().width(), static_cast<int>(16 * q.pixmap().devicePixelRatio()));
+  EXPECT_EQ(custom.toQCursor().pixmap().cacheKey(), q.pixmap().cacheKey());
+  EXPECT_EQ(q.hotSpot(), QPoint(8, 8));
 }
