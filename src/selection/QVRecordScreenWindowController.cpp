@@ -345,7 +345,12 @@ void QVRecordScreenWindowController::ChooseWindowRectInScreen(const std::vector<
              screenText(screen).c_str());
   AppDelegate* app = AppDelegate::sharedInstance();
   const ui::Point p = mouseLocation();
-  const Snap snap = snapWindow(windows, p, SnipUtil::baseScreenHeight());
+  // The window list and the recorder's screens come from the same window server: mirror against its base screen.
+  const auto& env = recorder()->env;
+  const std::vector<ScreenDescription> all = env.screens ? env.screens() : std::vector<ScreenDescription>{};
+  std::vector<ui::Rect> frames;
+  for (const auto& s : all) frames.push_back(ui::Rect(s.frame.x, s.frame.y, s.frame.width, s.frame.height));
+  const Snap snap = snapWindow(windows, p, SnipUtil::baseScreenHeight(frames, frames.empty() ? ui::Rect() : frames.front()));
   if (snap.found) {
     app->selectedWindowNumber = snap.windowNumber;
     app->selectedWindowName = snap.windowName;
