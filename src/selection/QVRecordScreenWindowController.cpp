@@ -536,9 +536,9 @@ void QVRecordScreenWindowController::startRecording() {
   AppDelegate* app = AppDelegate::sharedInstance();
   app->outputPath = AppDelegate::createoutputPath(true);
   EncodeManager* encoder = rec->encodeManager();
-  encoder->fps = app->fps;
+  encoder->fps = app->fps.load();
   encoder->videoBitrate = videoBitrateForQuality(app->framItemIndex);
-  encoder->imageSize = {selectedRegion.size.width, selectedRegion.size.height};
+  encoder->imageSize = EncodeImageSize{selectedRegion.size.width, selectedRegion.size.height};
 
   // The overlay takes no part in the picture: the region is cut out of it.
   if (window_) overlay::cutOut(*window_, selectedRegion);

@@ -166,8 +166,8 @@ TEST_F(RegionControllerTest, ReturnConfirmsThenTheCountdownPrecedesTheStart) {
   EncodeManager* encoder = recorder->encodeManager();
   EXPECT_EQ(encoder->fps, 25);
   EXPECT_EQ(encoder->videoBitrate, 8000);
-  EXPECT_EQ(encoder->imageSize.width, 798);
-  EXPECT_EQ(encoder->imageSize.height, 598);
+  EXPECT_EQ(encoder->imageSize.get().width, 798);
+  EXPECT_EQ(encoder->imageSize.get().height, 598);
   EXPECT_EQ(recorder->captureRect(), (Rect{100, 470, 798, 598}));
   EXPECT_EQ(std::filesystem::path(app->outputPath.get()).extension(), ".mp4");
   EXPECT_EQ(c->timerDuration, nullptr) << "with a countdown the labels follow the per-second update alone";
@@ -198,8 +198,8 @@ TEST_F(RegionControllerTest, FullScreenConfirmsItselfAndStartsWithoutCountdown) 
   for (int i = 0; i < 20 && recorder->status == QVRecordStatusStopped; ++i) uitest::drain(50);
   ASSERT_EQ(recorder->status, QVRecordStatusRecording);
   EXPECT_TRUE(recorder->recordWindowControllerArray.empty()) << "the full-screen overlay leaves the list";
-  EXPECT_EQ(recorder->encodeManager()->imageSize.width, 1918);
-  EXPECT_EQ(recorder->encodeManager()->imageSize.height, 1078);
+  EXPECT_EQ(recorder->encodeManager()->imageSize.get().width, 1918);
+  EXPECT_EQ(recorder->encodeManager()->imageSize.get().height, 1078);
   uitest::drain(50);
   EXPECT_EQ(app->recordWC, nullptr);
   recorder->stopRecording();
