@@ -67,10 +67,10 @@ void QVButtonCell::drawImage(const Image& image, const Rect& frame, View& view, 
 
 // ---------------------------------------------------------------- QVButton
 
-QVButton::QVButton(const Rect& frame) : Button(frame) {
-  setCell(std::make_unique<QVButtonCell>());
-  addHoverArea();
-}
+// Made in code, a button tracks its hover as one decoded from a layout: windows here are all built in code.
+QVButton::QVButton(const Rect& frame) : QVButton(frame, OwnTracking{}) { addHoverArea(); }
+
+QVButton::QVButton(const Rect& frame, OwnTracking) : Button(frame) { setCell(std::make_unique<QVButtonCell>()); }
 
 QVButton::QVButton(const Coder& coder) : QVButton(coder, std::make_unique<QVButtonCell>()) {}
 
