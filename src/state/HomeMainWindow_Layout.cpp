@@ -306,4 +306,5 @@ void HomeMainWindow::loadLayout(AppDelegate& owner) {
   buildRecordControls(owner, owner.infoView);
   buildTimeStrip(owner);
   buildCameraPanel(owner, owner.infoView);
+  owner.buildMainMenu();
 }
