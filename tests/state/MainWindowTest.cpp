@@ -73,6 +73,41 @@ class MainWindowTest : public ::testing::Test {
   }
   AppDelegate& d() { return *delegate_; }
   AppDelegate& shared() { return *AppDelegate::sharedInstance(); }
+  // The window as a recording shows it (the record control's start lays it out so), with sample figures.
+  void showRecordingLayout(long source) {
+    shared().recordManager()->status = 1;
+    d().backhomeBtn->setEnabled(false);
+    if (source == 4) {
+      d().onlyAudio_AudioTypeIm->superview()->setHidden(true);
+      d().audioprogressLabel->setHidden(false);
+      d().audioFileSizeLabel->setHidden(false);
+      d().audioprogressLabel->setStringValue("00:01:07");
+      d().audioFileSizeLabel->setStringValue("1.06 MB / 48.20 GB");
+      d().resumeAudioBtn->setHidden(false);
+    } else {
+      d().recordingTimeBgView->setHidden(false);
+    }
+    d().recordCurrentTimelabel->setStringValue("00:01:07");
+    d().recordFileSizelabel->setStringValue("12.48 MB / 48.20 GB");
+    d().captrueRecordTimeLabel->setStringValue("00:01:07");
+    d().captrueFilesizeLabel->setStringValue("12.48 MB / 48.20 GB");
+    d().framIm->superview()->setHidden(true);
+    d().fpsIm->superview()->setHidden(true);
+    d().captrueIm->superview()->setFrame(R(316, -5, 100, 90));
+    d().captrueIm->setHidden(true);
+    d().captrueItemBox->superview()->setHidden(true);
+    d().pauseOrReume->setHidden(false);
+    d().audioIm->superview()->setHidden(true);
+    d().audioItemBox->setEnabled(false);
+    d().audioExtensionBox->setEnabled(false);
+    d().recordBtn->setImage(ui::Image::imageNamed("btnStopRecord_Normal"));
+    if (source == 3) {
+      d().captruesBox->setEnabled(false);
+      d().captureRecordStopBtn->setImage(ui::Image::imageNamed("btnStopRecord_Normal"));
+      d().captrueInputView->viewWithTag(40)->setHidden(true);
+      d().captrueRecordView->setHidden(false);
+    }
+  }
   void chooseSource(long tag) {
     QVButton* buttons[] = {d().fullScreenBtn, d().customAreaBtn, d().reginScreenBtn, d().capureBtn, d().audioBtn};
     d().fullScreenClicked(buttons[tag]);
@@ -99,8 +134,19 @@ TEST_F(MainWindowTest, PicturesOfEverySourceIdleAndRecording) {
       uitest::drain();
       uitest::savePng(uitest::render(*window_),
                       std::string("screens/main-") + sources[t] + "-idle-" + langName + ".png");
-      d().backHomeAction(nullptr);
     }
+    for (long t = 0; t < 5; ++t) {
+      window_.reset();
+      delegate_.reset();
+      AppDelegate::resetSharedInstanceForTesting();
+      build();
+      chooseSource(t);
+      showRecordingLayout(t);
+      uitest::drain();
+      uitest::savePng(uitest::render(*window_),
+                      std::string("screens/main-") + sources[t] + "-recording-" + langName + ".png");
+    }
+    shared().recordManager()->status = 0;
     window_.reset();
     delegate_.reset();
   }
