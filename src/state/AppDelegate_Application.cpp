@@ -31,7 +31,6 @@ void AppDelegate::applicationDidFinishLaunching(ui::Application&) {
     }
     window_->makeKeyAndOrderFront();
   }
-  installMainMenu();
   changeLanguage();
   addStatusItem();
 }

@@ -31,7 +31,6 @@ class ControllerTest : public ::testing::Test {
     window_->onLastWindowClosed = [] {};
     window_->loadLayout(delegate_);
     delegate_.setWindow(window_.get());
-    delegate_.installMainMenu();
   }
   void TearDown() override {
     uitest::drain();

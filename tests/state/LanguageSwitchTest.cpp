@@ -79,7 +79,8 @@ TEST_F(LanguageSwitchTest, MainMenuItemsByTag) {
   ui::MenuItem* simplified = itemWithTag(menu, 202);
   simplified->menu()->performActionForItemAtIndex(simplified->menu()->indexOfItem(simplified));
   EXPECT_EQ(store().integerForKey("AppLanguage"), 1);
-  EXPECT_EQ(menu->itemAtIndex(2)->title(), "帮助");
+  EXPECT_EQ(menu->itemAtIndex(2)->title(), "语言");
+  EXPECT_EQ(menu->itemAtIndex(2)->submenu()->title(), "语言");
   delegate_.showHelp(999);  // any other tag does nothing
   delegate_.showHelp(100);
   EXPECT_EQ(opened_.size(), 2u);
