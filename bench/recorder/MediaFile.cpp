@@ -125,16 +125,4 @@ std::vector<double> beepTimes(const std::string& path) {
   return out;
 }
 
-std::vector<AVFrame*> decodePictures(const std::string& path, double fromSeconds, int count) {
-  std::vector<AVFrame*> out;
-  decodeStream(path, AVMEDIA_TYPE_VIDEO, [&](AVFrame* f, double t) {
-    if (t < fromSeconds) return true;
-    if (f->format != AV_PIX_FMT_YUV420P) return false;
-    AVFrame* copy = av_frame_clone(f);
-    if (copy) out.push_back(copy);
-    return int(out.size()) < count;
-  });
-  return out;
-}
-
 }  // namespace bench

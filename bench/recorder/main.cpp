@@ -334,12 +334,17 @@ int driver(double seconds, bool longRun) {
 
   // 1. Against the ffmpeg command line, over the moving pattern, a tone on the loop-back device.
   Recording rec;
+  FloorRun floor;
   {
     Scene scene(display, false, logs);
     Tone tone(logs);
     rec = record(d, "item1", seconds, display);
     const CliRecording cli = recordCli(d, seconds, display, "1920x1080");
     failed |= !rec.ok || !cli.ok;
+    // 2. x264 alone on the same scene's pictures (it repeats every two seconds).
+    std::vector<AVFrame*> pictures = grabPictures(60, kFps);
+    floor = x264Floor(pictures, kFps, seconds, kKbps);
+    for (AVFrame*& f : pictures) av_frame_free(&f);
     if (rec.ok) {
       std::printf("1. recorder: CPU %.3f s per recorded second, %ld frames of %.0f expected in the file (grabbed %ld, "
                   "grab missed %ld, encoder dropped %ld), peak memory %.0f MB\n",
@@ -356,17 +361,10 @@ int driver(double seconds, bool longRun) {
     } else {
       std::printf("   ffmpeg run failed (see %s)\n", (logs / "ffmpeg.log").c_str());
     }
-  }
-
-  // 2. x264 alone on the recorder's own pictures.
-  if (rec.ok) {
-    std::vector<AVFrame*> pictures = decodePictures(rec.path, std::min(5.0, seconds / 2), 60);
-    const double floor = x264Floor(pictures, kFps, seconds, kKbps);
-    for (AVFrame*& f : pictures) av_frame_free(&f);
-    if (floor > 0)
-      std::printf("2. x264 floor (veryfast, %.0f kbit/s, same threads, YUV 4:2:0 in): CPU %.3f s per second; recorder "
-                  "= %.2f x floor (target 1.10)\n",
-                  kKbps, floor, rec.cpu / seconds / floor);
+    if (floor.ok && rec.ok)
+      std::printf("2. x264 floor (veryfast, %.0f kbit/s, same threads, the scene's pictures in YUV 4:2:0): CPU %.3f s "
+                  "per second, %d of %d pictures too late; recorder = %.2f x floor (target 1.10)\n",
+                  kKbps, floor.cpuPerSecond, floor.late, floor.frames, rec.cpu / seconds / floor.cpuPerSecond);
     else
       std::printf("2. x264 floor: no pictures or no x264\n");
   }
@@ -387,6 +385,13 @@ int driver(double seconds, bool longRun) {
                     "encoder dropped %ld), CPU %.3f s per recorded second, peak memory %.0f MB\n",
                     r.file.frames, r.expected(), std::max(0.0, r.expected() - double(r.file.frames)),
                     r.grabDropped + r.queueDropped, r.encoderDropped, r.cpu / seconds, r.usage.maxRssMB);
+      // x264 alone on the same pictures: whether the encoding can keep up at all.
+      std::vector<AVFrame*> pictures = grabPictures(16, kFps, big.name());
+      const FloorRun f = x264Floor(pictures, kFps, seconds, kKbps);
+      for (AVFrame*& p : pictures) av_frame_free(&p);
+      if (f.ok)
+        std::printf("   x264 alone at 4K: CPU %.3f s per second, %d of %d pictures too late for the recorder's queue\n",
+                    f.cpuPerSecond, f.late, f.frames);
     }
   }
   std::error_code ec;
@@ -435,6 +440,7 @@ int driver(double seconds, bool longRun) {
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   av_log_set_level(AV_LOG_ERROR);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "scene") return runScene(argc > 2 && std::strcmp(argv[2], "--listen") == 0);
   if (mode == "record" && argc >= 4) return runRecorder(1, argv, std::atof(argv[2]), argv[3]);
