@@ -346,9 +346,9 @@ int driver(double seconds, bool longRun) {
     floor = x264Floor(pictures, kFps, seconds, kKbps);
     for (AVFrame*& f : pictures) av_frame_free(&f);
     if (rec.ok) {
-      std::printf("1. recorder: CPU %.3f s per recorded second, %ld frames of %.0f expected in the file (grabbed %ld, "
-                  "grab missed %ld, encoder dropped %ld), peak memory %.0f MB\n",
-                  rec.cpu / seconds, rec.file.frames, rec.expected(), rec.grabbed, rec.grabDropped + rec.queueDropped,
+      std::printf("1. recorder: CPU %.3f s per recorded second (%.1f ms a frame in the file), %ld frames of %.0f "
+                  "expected in the file (grabbed %ld, grab missed %ld, encoder dropped %ld), peak memory %.0f MB\n",
+                  rec.cpu / seconds, 1000 * rec.cpu / double(std::max(1L, rec.file.frames)), rec.file.frames, rec.expected(), rec.grabbed, rec.grabDropped + rec.queueDropped,
                   rec.encoderDropped, rec.usage.maxRssMB);
     }
     if (cli.ok) {
