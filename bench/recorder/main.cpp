@@ -425,6 +425,13 @@ int driver(double seconds, bool longRun) {
       const std::vector<double> beeps = beepTimes(r.path), flashes = flashTimes(r.path);
       printOffsets("5. first minute:", offsets(beeps, flashes, -1, 60));
       printOffsets("5. last minute: ", offsets(beeps, flashes, r.seconds - 60, 1e9));
+      std::printf("   mean offset minute by minute (ms):");
+      for (double from = 0; from + 1 < r.seconds; from += 60) {
+        const Offsets o = offsets(beeps, flashes, from, from + 60);
+        if (o.paired) std::printf(" %+.0f", o.mean);
+        else std::printf(" -");
+      }
+      std::printf("\n");
     }
   } else {
     std::printf("(the 10-minute run for 4 and 5: bench_recorder --long, or SCREENTAKE_BENCH_LONG=1 make bench)\n");
