@@ -100,10 +100,7 @@ FloorRun x264Floor(const std::vector<AVFrame*>& pictures, double fps, double sec
   const auto t0 = Clock::now();
   for (int i = 0; i < total; ++i) {
     const auto due = t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(i / fps));
-    if (Clock::now() - due > std::chrono::duration<double>(queued / fps)) {
-      ++run.late;
-      continue;
-    }
+    if (Clock::now() - due > std::chrono::duration<double>(queued / fps)) ++run.late;
     std::this_thread::sleep_until(due);
     av_frame_ref(frame, pictures[size_t(i) % pictures.size()]);
     frame->pts = i;

@@ -14,8 +14,8 @@ struct FloorRun {
   bool ok = false;
   double cpuPerSecond = 0;  // process CPU seconds per second of pictures
   int frames = 0;
-  // Pictures that came when as many frame intervals as the recorder's encoder queue holds had passed since
-  // they were due: the recorder would have dropped them. They are not encoded.
+  // Pictures sent when as many frame intervals as the recorder's encoder queue holds had passed since they
+  // were due: the recorder would have dropped them (here they are encoded all the same).
   int late = 0;
 };
 FloorRun x264Floor(const std::vector<AVFrame*>& pictures, double fps, double seconds, double kbps);
