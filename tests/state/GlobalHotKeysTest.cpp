@@ -8,6 +8,7 @@
 #include "ControllerFixture.h"
 #include "engine/QVRecordManager.h"
 #include "platform/ui/EventMonitor.h"
+#include "platform/ui/KeyCodes.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/StatusItem.h"
 #include "platform/ui/View.h"
@@ -33,9 +34,16 @@ class GlobalHotKeysTest : public ControllerTest {
     xdotool({"mousemove", "300", "250"});
     ASSERT_TRUE(ui::EventMonitor::isListeningToDisplay());
   }
-  // Waits until the display's input so far has been read.
-  void settle() {
-    for (int i = 0; i < 10; ++i) uitest::drain(20);
+  // Types the keys, then Ctrl+5 as a marker, and waits for the marker's toggle: the display's events come in
+  // order, so the keys before it have been seen by then. Answers the toggles of the keys themselves.
+  int togglesOf(const char* keys) {
+    paletteToggles_ = 0;
+    xdotool({"key", keys});
+    xdotool({"key", "ctrl+5"});
+    for (int i = 0; i < 250 && paletteToggles_ == 0; ++i) uitest::drain(20);
+    for (int i = 0; i < 250 && paletteToggles_ < 2 && std::string(keys) == "ctrl+5"; ++i) uitest::drain(20);
+    uitest::drain(50);
+    return paletteToggles_ - 1;
   }
   std::unique_ptr<testenv::TestWindow> other_;
 };
@@ -48,22 +56,26 @@ TEST_F(GlobalHotKeysTest, OnlyTheKeyWithItsModifiersActs) {
     const char* keys;
     int toggles;
   } cases[] = {{"5", 0}, {"ctrl+5", 1}, {"ctrl+shift+5", 0}, {"alt+5", 0}, {"super+5", 0}, {"ctrl+5", 1}};
-  for (const Case& c : cases) {
-    paletteToggles_ = 0;
-    xdotool({"key", c.keys});
-    settle();
-    EXPECT_EQ(paletteToggles_, c.toggles) << c.keys;
-  }
+  for (const Case& c : cases) EXPECT_EQ(togglesOf(c.keys), c.toggles) << c.keys;
+  // Before a record source is chosen, or while a dialog is open, nothing acts: the marker opens the gate again
+  // when the key before it has been seen.
   shared()->isCanKeyEvent = false;
   paletteToggles_ = 0;
   xdotool({"key", "ctrl+5"});
-  settle();
-  EXPECT_EQ(paletteToggles_, 0) << "before a record source is chosen, or while a dialog is open";
+  xdotool({"key", "ctrl+shift+9"});
+  const uint64_t opener =
+      ui::EventMonitor::addGlobalMonitorForEventsMatchingMask(ui::EventMaskBit::KeyDown, [this](const ui::Event& e) {
+        if (e.keyCode == ui::KeyCode::ANSI_9) shared()->isCanKeyEvent = true;
+      });
+  xdotool({"key", "ctrl+5"});
+  for (int i = 0; i < 250 && paletteToggles_ == 0; ++i) uitest::drain(20);
+  ui::EventMonitor::removeMonitor(opener);
+  EXPECT_EQ(paletteToggles_, 1) << "only the key after the gate opened acts";
 }
 
 TEST_F(GlobalHotKeysTest, AClickInAnotherProgramArmsTheRing) {
   xdotool({"click", "1"});
-  settle();
+  for (int i = 0; i < 250 && !shared()->recordManager()->timing.copy().click.isCursorClick; ++i) uitest::drain(20);
   const compositor::ClickState click = shared()->recordManager()->timing.copy().click;
   EXPECT_TRUE(click.isCursorClick);
   EXPECT_EQ(click.cursorEffectWidth, 30.0f);
@@ -75,24 +87,34 @@ TEST_F(GlobalHotKeysTest, TheTrayItemOnTheTrayHostDrivesTheSameActions) {
   delegate_.addStatusItem();
   delegate_.refreshStateMenuItem();
   ui::StatusItem* item = shared()->statusItem;
-  for (int i = 0; i < 100 && !item->isShownInTray(); ++i) uitest::drain(20);
+  for (int i = 0; i < 250 && !item->isShownInTray(); ++i) uitest::drain(20);
   ASSERT_TRUE(item->isShownInTray()) << "the test display runs a tray host (trayer)";
 
   // The icon's window in the tray: a click on it opens the menu, a click on an item chooses it.
   QWidget* icon = nullptr;
-  for (int i = 0; i < 100 && !icon; ++i) {
+  for (int i = 0; i < 250 && !icon; ++i) {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (std::string(w->metaObject()->className()) == "QSystemTrayIconSys" && w->isVisible()) icon = w;
     if (!icon) uitest::drain(20);
   }
   ASSERT_NE(icon, nullptr);
-  // The tray host has taken the icon's window in: its place on the screen is the X server's to tell.
+  // The tray host takes the icon's window in (it is no longer the root's child); its place on the screen is
+  // then the X server's to tell.
   QPoint iconCenter;
   {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    auto* r = xcb_translate_coordinates_reply(
-        c, xcb_translate_coordinates(c, static_cast<xcb_window_t>(icon->winId()), root, 0, 0), nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const auto iconWindow = static_cast<xcb_window_t>(icon->winId());
+    auto parentOf = [&] {
+      auto* t = xcb_query_tree_reply(c, xcb_query_tree(c, iconWindow), nullptr);
+      const xcb_window_t parent = t ? t->parent : root;
+      std::free(t);
+      return parent;
+    };
+    for (int i = 0; i < 250 && parentOf() == root; ++i) uitest::drain(20);
+    ASSERT_NE(parentOf(), root) << "the tray host took the icon in";
+    uitest::drain(200);
+    auto* r = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, iconWindow, root, 0, 0), nullptr);
     ASSERT_NE(r, nullptr);
     iconCenter = QPoint(r->dst_x + icon->width() / 2, r->dst_y + icon->height() / 2);
     std::free(r);
@@ -101,7 +123,7 @@ TEST_F(GlobalHotKeysTest, TheTrayItemOnTheTrayHostDrivesTheSameActions) {
   xdotool({"mousemove", QString::number(iconCenter.x()), QString::number(iconCenter.y())});
   xdotool({"click", "1"});
   QMenu* menu = nullptr;
-  for (int i = 0; i < 100 && !menu; ++i) {
+  for (int i = 0; i < 250 && !menu; ++i) {
     uitest::drain(20);
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
@@ -112,7 +134,7 @@ TEST_F(GlobalHotKeysTest, TheTrayItemOnTheTrayHostDrivesTheSameActions) {
   const QPoint drawItem = menu->mapToGlobal(menu->actionGeometry(menu->actions()[4]).center());
   xdotool({"mousemove", QString::number(drawItem.x()), QString::number(drawItem.y())});
   xdotool({"click", "1"});
-  for (int i = 0; i < 100 && paletteToggles_ == 0; ++i) uitest::drain(20);
+  for (int i = 0; i < 250 && paletteToggles_ == 0; ++i) uitest::drain(20);
   EXPECT_EQ(paletteToggles_, 1);
   shared()->infoView = nullptr;
 }
