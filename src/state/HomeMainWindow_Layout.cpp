@@ -222,6 +222,7 @@ void buildSoundOnlyPanel(AppDelegate& o, View* info) {
     Coder layout(ui::Rect(0, 52, 40, 40));
     layout.bordered = false;
     layout.imagePosition = CellImagePosition::ImageOnly;
+    layout.image = Image::imageNamed("btnMainRec_Audio_Normal");
     return layout;
   }());
   o.onlyAudio_AudioTypeIm = o.onlyAudio_AudioTypeImStore.get();

@@ -155,3 +155,43 @@ TEST_F(MainWindowLive, RecordingSoundMovesTheBarsAndTheWave) {
   EXPECT_GT(shared().micphoneProgress->progress(), 0.02f);
   EXPECT_EQ(shared().systemProgress->progress(), 0.0f);
 }
+
+TEST_F(MainWindowLive, TheScreenChooserListsTheDisplaysScreens) {
+  auto xrandr = [](const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>("xrandr")};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, "xrandr", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  auto screenCount = [](size_t n) {
+    return testenv::waitFor([n] {
+      testenv::runMainLoop(0.05);
+      return ui::Screen::screens().size() == n;
+    });
+  };
+  // One screen: no chooser.
+  ASSERT_TRUE(screenCount(1));
+  d().fullScreenClicked(d().fullScreenBtn);
+  EXPECT_TRUE(d().screenItempopBtn->superview()->isHidden());
+  EXPECT_EQ(d().screenItempopBtn->numberOfItems(), 2);
+
+  // Two more monitors on the test display (RandR), for this test only.
+  ASSERT_EQ(xrandr({"--setmonitor", "st-left", "960/254x1080/286+0+0", "none"}), 0);
+  ASSERT_EQ(xrandr({"--setmonitor", "st-right", "960/254x1080/286+960+0", "none"}), 0);
+  const bool three = screenCount(3);
+  d().fullScreenClicked(d().fullScreenBtn);
+  xrandr({"--delmonitor", "st-left"});
+  xrandr({"--delmonitor", "st-right"});
+  ASSERT_TRUE(three);
+  std::vector<std::string> expected{""};
+  for (const char* name : {"screen", "st-left", "st-right"}) expected.push_back(name);
+  EXPECT_EQ(d().screenItempopBtn->itemTitles(), expected);
+  EXPECT_EQ(d().screenItempopBtn->indexOfSelectedItem(), 1);
+  EXPECT_EQ(d().screenItempopBtn->shownTitle(), "screen");
+  EXPECT_FALSE(d().screenItempopBtn->superview()->isHidden());
+  EXPECT_TRUE(screenCount(1));
+}
