@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "PulseProbe.h"
 #include "kit/LevelViews.h"
+#include "platform/audio/AudioHardware.h"
 #include "kit/QVButton.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
@@ -37,6 +39,33 @@ int xdotool(const std::vector<std::string>& args) {
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// The sound server's defaults before the recorder switched them, given back with the aggregate devices gone at
+// the end, so that the other tests on the server find it as it was.
+class ServerGuard : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (!testenv::havePulse()) return;
+    testaudio::PulseProbe probe;
+    sink_ = probe.defaultSink();
+    source_ = probe.defaultSource();
+  }
+  void TearDown() override {
+    if (!testenv::havePulse() || sink_.empty()) return;
+    for (const char* name : {"LX-InputDevice", "LX-OutputDevice"}) {
+      std::vector<audio::DeviceInfo> found;
+      audio::AudioHardware::shared().findAggregateDevices(name, found);
+      for (const auto& d : found) audio::AudioHardware::shared().destroyAggregateDevice(d.deviceID);
+    }
+    testaudio::PulseProbe probe;
+    probe.setDefaultSink(sink_);
+    probe.setDefaultSource(source_);
+  }
+
+ private:
+  std::string sink_, source_;
+};
+const auto* const kServerGuard = ::testing::AddGlobalTestEnvironment(new ServerGuard);
 
 class MainWindowLive : public ::testing::Test {
  protected:
