@@ -20,6 +20,9 @@
 
 namespace ui {
 class Button;
+class Control;
+class Event;
+class MenuItem;
 class ImageView;
 class Menu;
 class PopUpButton;
@@ -73,6 +76,70 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   // One item: "hideMain" while the main window is shown, "showMain" otherwise.
   std::unique_ptr<ui::Menu> applicationDockMenu();
 
+  // ---- The main window: record modes, pop-ups, the start-options menu, look and hover
+  // (AppDelegate_MainWindow*.cpp)
+  void fullScreenClicked(ui::Control* sender);
+  void backHomeAction(ui::Control* sender);
+  void areaChangeAction(ui::PopUpButton* sender);
+  void screenItemChange(ui::PopUpButton* sender);
+  void frameChangeAction(ui::PopUpButton* sender);
+  void fpsChangeAction(ui::PopUpButton* sender);
+  void audioExpChangeAction(ui::PopUpButton* sender);
+  EncodeManager* encodeManager();
+  // Fills one pop-up by the index rule: an empty item 0, then the titles; selects `selected`, shows its title
+  // and hides item 0 from the popped-up menu (it is never a choice).
+  static void fillPopUp(ui::PopUpButton* popUp, const std::vector<std::string>& titles, long selected);
+  // The pop-ups construction fills: the recording panel's, and the camera panel's two switches.
+  void fillMainWindowPopUps();
+  void fillCameraPanelPopUps();
+  void addStartSetsMenu();
+  void addStopSetsMenu();
+  void startSetsItemAction(ui::Control* sender);
+  void frameImAction(ui::Control* sender);
+  void FpsImAction(ui::Control* sender);
+  void CameraImAction(ui::Control* sender);
+  void AudioExImAction(ui::Control* sender);
+  // Resizes the main window to 628 x height about its centre, then lays out the recording panel and the title
+  // strip for that height.
+  void resizeMainWindow(double height);
+  // The level views' side of the metering, installed on the recorder with the views.
+  metering::LevelContext levelContext();
+  void applyLevelUpdate(const metering::LevelUpdate& update);
+  // The custom title strip along the top of the main window.
+  void buildTitleBar();
+  // Outlets the main window's custom title bar and monitors use (main-window instance).
+  std::unique_ptr<ui::View> windTitleBg;
+  std::unique_ptr<ui::TextField> windTitleContent;
+  uint64_t eventGlobalMonitor = 0, eventLocalMonitor = 0;
+  // Held by the main-window instance (the layout hands them over).
+  std::unique_ptr<ui::View> recordingTimeBgViewStore;
+  std::unique_ptr<QVButton> onlyAudio_AudioTypeImStore;
+  std::unique_ptr<ui::TextField> onlyAudio_AudioTypeTitleStore;
+
+  // ---- Actions of other concerns that the main window's controls send (their own files define them)
+  void audioChangeAction(ui::PopUpButton* sender);
+  void systemAudioBoxChange(ui::PopUpButton* sender);
+  void micphoneBoxChange(ui::PopUpButton* sender);
+  void captrueChangeAction(ui::PopUpButton* sender);
+  void captrueSwitchAction(ui::PopUpButton* sender);
+  bool checkCapture(bool alert);
+  void showScreenRecordingPrompt();
+  void refreshStateMenuItem();
+  void generateMemoryInfo();
+  std::string systemFreeSpace();
+  void eventMonitorHandler(const ui::Event& event);
+  void startSetsItemChangeAction(ui::PopUpButton* sender);
+  void countDownAction(ui::MenuItem* sender);
+  void autoStopSetsAction(ui::MenuItem* sender);
+  void autoSplitSetsAction(ui::Control* sender);
+  void timeSetsAction(ui::Control* sender);
+  void settingAction(ui::Control* sender);
+  void enterFileListAction(ui::Control* sender);
+  void recordScreenClicked(ui::Control* sender);
+  void pauseOrResumeAction(ui::Control* sender);
+  void screenshort(ui::Control* sender);
+  void showDoodleToolAction(ui::Control* sender);
+
   // ---- Quitting
   // Ends an open recording (its list entry is written and the file finished), turns capture off, destroys
   // the two aggregate devices and gives back the default devices found before the first switch.
@@ -83,6 +150,8 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   // The record control's stop for the quit, and the camera window's close (installed by the windows).
   std::function<void()> stopRecordingForQuit;
   std::function<void()> closeCameraWindow;
+  // Empties the camera window's picture when that window exists (installed by the camera window).
+  std::function<void()> clearCameraWindowPicture;
 
   // ---- The recorder, made on first use
   QVRecordManager* recordManager();
