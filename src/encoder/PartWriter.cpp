@@ -27,9 +27,8 @@ namespace {
 constexpr AVRational kMs{1, 1000};
 // Sound is held for the video at most this far ahead of it: beyond, the video is taken as stalled.
 constexpr int64_t kMaxAudioHoldMs = 3000;
-// The size split looks ahead by the encoder's delay, at the byte rate of at least this much written media.
+// The reserve follows the rate of the file once this much media is written.
 constexpr int64_t kMinRateSpanMs = 200;
-constexpr int64_t kMaxEncoderLagMs = 2000;
 // Disk space reserved ahead of the writes: what the encoders, the queues and a fragment hold, at the rate
 // the file grows, with a floor for slow starts.
 constexpr int64_t kReserveMs = 4000;
@@ -373,15 +372,13 @@ bool PartWriter::wantKeyFrame(int64_t ptsMs) {
   if (failed_ || !open_ || ptsMs <= decidedStartMs_) return false;
   bool cut = limits_.ms > 0 && ptsMs - decidedStartMs_ >= limits_.ms;
   if (!cut && limits_.bytes > 0 && pendingCuts_.empty() && heldVideo_.empty()) {
-    // The frames still inside the encoder land in this file too: add them at the encoder's bit rate or the
-    // rate seen so far in this file, whichever is higher.
-    const int64_t lastMs = lastVideoPacketMs_ != INT64_MIN && lastVideoPacketMs_ >= part_.startMs ? lastVideoPacketMs_
-                                                                                                 : part_.startMs;
-    const int64_t lagMs = std::clamp<int64_t>(ptsMs - lastMs, 0, kMaxEncoderLagMs);
-    int64_t bytesPerSecond = video_->bit_rate / 8;
-    if (lastMs - part_.startMs >= kMinRateSpanMs)
-      bytesPerSecond = std::max(bytesPerSecond, part_.payloadBytes * 1000 / (lastMs - part_.startMs));
-    cut = partBytes() + bytesPerSecond * lagMs / 1000 >= limits_.bytes;
+    // What the file is heading for: written, handed to the muxer and held here, plus the frames still inside
+    // the encoder at the recent size of a frame (at least the bit rate's), with their sound.
+    const double fps = video_->framerate.num > 0 ? av_q2d(video_->framerate) : 30;
+    const int64_t inFlight = std::max<int64_t>(0, framesSubmitted_ - videoPacketsOut_);
+    const double frameBytes = std::max(frameBytesEma_, double(video_->bit_rate) / 8 / fps);
+    const double soundBytes = audio_ ? double(audio_->bit_rate) / 8 / fps : 0;
+    cut = partBytes() + int64_t(double(inFlight + 1) * (frameBytes + soundBytes)) >= limits_.bytes;
   }
   if (cut) {
     pendingCuts_.push_back(ptsMs);
@@ -393,6 +390,7 @@ bool PartWriter::wantKeyFrame(int64_t ptsMs) {
 void PartWriter::videoSubmitted(int64_t ptsMs) {
   std::lock_guard<std::mutex> lock(mutex_);
   submittedMs_ = std::max(submittedMs_, ptsMs);
+  framesSubmitted_++;
   drainAudio(false);
 }
 
@@ -425,6 +423,8 @@ int PartWriter::writeVideo(AVPacket* pkt) {
     return AVERROR(ENOMEM);
   }
   av_packet_move_ref(own, pkt);
+  videoPacketsOut_++;
+  frameBytesEma_ = frameBytesEma_ == 0 ? own->size : frameBytesEma_ + (own->size - frameBytesEma_) / 8;
   writeVideoLocked(own);
   drainAudio(false);
   return failed_ ? -1 : 0;

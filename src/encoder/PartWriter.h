@@ -120,6 +120,8 @@ class PartWriter {
   std::deque<int64_t> pendingCuts_;  // key frames forced for cuts, not yet out of the encoder
   int64_t decidedStartMs_ = 0;      // start of the file the frames now handed over belong to
   int64_t submittedMs_ = INT64_MIN;
+  int64_t framesSubmitted_ = 0, videoPacketsOut_ = 0;
+  double frameBytesEma_ = 0;  // recent size of an encoded frame
   int64_t lastVideoPacketMs_ = INT64_MIN;
   bool videoEnded_ = false;
   bool audioEnded_ = false;

@@ -307,6 +307,7 @@ TEST(MediaEncoder, SplitsBySizeNearTheLimit) {
   spec.noise = true;
   spec.videoKbps = 8000;  // about 1 MB a second
   spec.limitMegabytes = 1;
+  spec.speed = 2;  // a loaded machine still takes every frame
   const recording::Result r = recording::record(spec);
   ASSERT_TRUE(r.done);
   const auto files = filesIn(dir);
@@ -327,12 +328,13 @@ TEST(MediaEncoder, SplitsBySizeNearTheLimit) {
     total += info.video()->span;
     bytes += fs::file_size(path);
     if (i + 1 < files.size()) {
-      // The encoder's rate control overshoots at the start of noise; later files end close to the limit.
-      EXPECT_LE(fs::file_size(path), i == 0 ? 2000000u : 1150000u);
+      // The cut falls where the bytes written and those still queued reach the limit. The first file also
+      // takes the frames inside the encoder before any came out (the encoder overshoots at the start of noise).
+      EXPECT_LE(fs::file_size(path), i == 0 ? 1800000u : 1080000u);
       EXPECT_GE(fs::file_size(path), 700000u);
     }
   }
-  EXPECT_NEAR(total, 5.0, 0.15);
+  EXPECT_NEAR(total, 5.0, 0.15 + r.drops / 30.0) << "a frame dropped before a cut leaves a gap";
   EXPECT_NEAR(double(r.fileSize), double(bytes), 0.05 * double(bytes)) << "the size counts every file";
 }
 
