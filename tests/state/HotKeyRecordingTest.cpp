@@ -15,6 +15,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/EventMonitor.h"
 #include "platform/ui/KeyCodes.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/StatusItem.h"
+#include "selection/QVRecordScreenWindowController.h"
 #include "state/AppDelegate.h"
 #include "state/HomeMainWindow.h"
 #include "support/TestEnv.h"
@@ -43,6 +46,7 @@ class HotKeyRecording : public ::testing::Test {
     testenv::requireX11();
     testenv::requirePulse();
     uitest::ensureApplication();
+    selection::QVRecordScreenWindowController::install();
     fs::remove_all(testenv::home() + "/.cache");
     foundation::UserDefaults::resetStandard();
     AppDelegate::resetSharedInstanceForTesting();
@@ -181,4 +185,43 @@ TEST_F(HotKeyRecording, FullScreenRecordingStartsAndStops) {
   ASSERT_TRUE(statusBecomes(QVRecordStatusStopped));
   ASSERT_TRUE(runUntil([] { return !listEntries().empty(); }));
   EXPECT_EQ(listEntries().front().toDict().at("isVideo").toInteger(), 1);
+}
+
+TEST_F(HotKeyRecording, TrayAndMainMenuItemsDriveTheSameActions) {
+  testenv::ScopedCamera camera(std::make_shared<testenv::TestPatternCamera>());
+  delegate_->addStatusItem();
+  delegate_->fullScreenClicked(delegate_->audioBtn);  // the recording panel shows: the tray items are enabled
+  uitest::drain(100);
+  ui::Menu* tray = shared_->statusItem->menu();
+  ASSERT_TRUE(tray->itemAtIndex(0)->isEffectivelyEnabled());
+  EXPECT_FALSE(tray->itemAtIndex(1)->isEffectivelyEnabled()) << "pause while nothing records";
+
+  tray->performActionForItemAtIndex(2);  // camera on
+  ASSERT_TRUE(runUntil([&] { return shared_->isCaptrue.load(); }));
+  EXPECT_NE(shared_->captrueVideoInputImageVC, nullptr);
+  tray->performActionForItemAtIndex(2);  // and off
+  ASSERT_TRUE(runUntil([&] { return !shared_->isCaptrue; }));
+
+  tray->performActionForItemAtIndex(0);
+  ASSERT_TRUE(statusBecomes(QVRecordStatusRecording));
+  EXPECT_TRUE(tray->itemAtIndex(1)->isEffectivelyEnabled()) << "the recorder's start refreshed the menu";
+  uitest::drain(800);
+  tray->performActionForItemAtIndex(1);
+  EXPECT_TRUE(statusBecomes(QVRecordStatusPaused));
+  delegate_->showHelp(402);  // the main menu's pause/resume
+  EXPECT_TRUE(statusBecomes(QVRecordStatusResumed));
+  delegate_->showHelp(401);  // the main menu's record/stop
+  ASSERT_TRUE(statusBecomes(QVRecordStatusStopped));
+  EXPECT_FALSE(tray->itemAtIndex(1)->isEffectivelyEnabled()) << "the recorder's stop refreshed the menu";
+  ASSERT_TRUE(runUntil([] { return listEntries().size() == 1; }));
+
+  tray->performActionForItemAtIndex(3);
+  ASSERT_TRUE(runUntil([] { return listEntries().size() == 2; }));
+  EXPECT_EQ(listEntries().front().toDict().at("isImage").toInteger(), 1);
+  delegate_->showHelp(403);
+  ASSERT_TRUE(runUntil([] { return listEntries().size() == 3; }));
+  delegate_->showHelp(404);
+  ASSERT_TRUE(runUntil([&] { return shared_->isCaptrue.load(); }));
+  delegate_->showHelp(404);
+  ASSERT_TRUE(runUntil([&] { return !shared_->isCaptrue; }));
 }
