@@ -1,8 +1,10 @@
 # Common commands. `make run` builds and starts the recorder; `make test` builds and runs every test.
+# `make asan` / `make tsan` run every test under AddressSanitizer + UBSan / ThreadSanitizer (build-asan,
+# build-tsan); `make asan-ui` runs only the ui and kit tests under AddressSanitizer + UBSan.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench clean asan tsan asan-ui
 
 deps:
 	bash scripts/install-deps.sh
@@ -22,5 +24,14 @@ test: deps build
 bench: deps build
 	bash scripts/run-bench.sh $(BUILD)
 
+asan: deps
+	JOBS=$(JOBS) bash scripts/run-sanitized.sh address build-asan
+
+tsan: deps
+	JOBS=$(JOBS) bash scripts/run-sanitized.sh thread build-tsan
+
+asan-ui: deps
+	JOBS=$(JOBS) bash scripts/run-sanitized.sh address build-asan '^test_(ui|kit)(_|$$)'
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-asan build-tsan

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
   AppDelegate delegate;
   app.setDelegate(&delegate);
   HomeMainWindow window;
+  window.loadLayout(delegate);
   delegate.setWindow(&window);
   return app.run();
 }

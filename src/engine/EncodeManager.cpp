@@ -64,17 +64,18 @@ void EncodeManager::setOutputPath(const std::string& path) {
 void EncodeManager::setUpVideoSettings() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!handle) return;
-  const int32_t width = truncated<int32_t>(imageSize.width);
-  const int32_t height = truncated<int32_t>(imageSize.height);
+  const EncodeImageSize size = imageSize.get();
+  const int32_t width = truncated<int32_t>(size.width);
+  const int32_t height = truncated<int32_t>(size.height);
   int32_t rc = lib_.apiEncoderSetImageSize(handle, width, height);
   if (rc < 0) consoleLog("错误码:%d ->描述：设置初始数据源帧大小", rc);
   rc = lib_.apiEncoderSetImageFormat(handle, MEDIA_ENCODER_IMAGE_FORMAT_BGRA);
   if (rc < 0) consoleLog("错误码:%d ->描述：设置输出格式", rc);
   rc = lib_.apiEncoderSetOutputSize(handle, width, height);
   if (rc < 0) consoleLog("错误码:%d ->描述：设置输出文件帧大小", rc);
-  rc = lib_.apiEncoderSetFps(handle, static_cast<double>(fps));
+  rc = lib_.apiEncoderSetFps(handle, static_cast<double>(fps.load()));
   if (rc < 0) consoleLog("错误码:%d ->描述：设置视频帧率", rc);
-  rc = lib_.apiEncoderSetVideoBitrate(handle, static_cast<double>(videoBitrate));
+  rc = lib_.apiEncoderSetVideoBitrate(handle, static_cast<double>(videoBitrate.load()));
   if (rc < 0) consoleLog("错误码:%d ->描述：设置视频码率", rc);
 }
 

@@ -6,7 +6,8 @@
 // (sound pushes, size and duration) and "ScreenOutputQueue" (size and duration). One mutex serialises every
 // operation that uses the handle, isWorking or the sound byte count, from its first test to its last library
 // call: the library never sees two calls on one handle at once, and a stop waits for a push in flight.
-// isWorking, audioChannels and audioSamples are read whole without it by the capture queues.
+// isWorking, audioChannels and audioSamples are read whole without it by the capture queues; imageSize, fps and
+// videoBitrate are written whole by the camera queue.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,7 @@
 
 #include "encoder/MediaEncoder.h"
 #include "platform/capture/SampleBuffer.h"
+#include "platform/foundation/Guarded.h"
 
 class EncodeManagerDelegate {
  public:
@@ -84,11 +86,12 @@ class EncodeManager {
   uint64_t nTotalAudiosize() const { return nTotalAudiosize_.load(); }
 
   MediaEncoder* handle = nullptr;  // 0: none
-  EncodeImageSize imageSize;
-  int64_t videoBitrate = 0;
+  // The picture settings are also written by the camera queue while the camera panel waits.
+  foundation::Shared<EncodeImageSize> imageSize;
+  std::atomic<int64_t> videoBitrate{0};
   int32_t splitTime = 0;
   int32_t splitSize = 0;
-  float fps = 0;
+  std::atomic<float> fps{0};
   int32_t audioBitrate = 0;
   std::atomic<int32_t> audioChannels{0};
   std::atomic<int32_t> audioSamples{0};

@@ -47,6 +47,8 @@ void RecordTiming::pause(double now) {
 
 QVRecordManager::QVRecordManager() {
   env.now = [] { return foundation::monotonicNow(); };
+  // Made here, on the main thread: the capture queues use it from their first buffer on.
+  encodeManager();
   inputDevice = SonyxDevice::currentInputDevice();
   outputDevice = SonyxDevice::currentOutputDevice();
   prepareDevice();
@@ -68,15 +70,19 @@ QVRecordManager::~QVRecordManager() {
 AppDelegate* QVRecordManager::shared() const { return AppDelegate::sharedInstance(); }
 
 EncodeManager* QVRecordManager::encodeManager() {
-  if (!encodeManager_) {
-    encodeManager_ = std::make_unique<EncodeManager>();
-    encodeManager_->recordVideoTypeSource = [this] { return static_cast<int>(recordVideoType.load()); };
-  }
+  if (!encodeManager_) setEncodeManager(std::make_unique<EncodeManager>());
   return encodeManager_.get();
+}
+
+void QVRecordManager::setEncodeManager(std::unique_ptr<EncodeManager> manager) {
+  encodeManager_ = std::move(manager);
+  if (encodeManager_)
+    encodeManager_->recordVideoTypeSource = [this] { return static_cast<int>(recordVideoType.load()); };
 }
 
 void QVRecordManager::setScreen(const std::optional<ScreenDescription>& s) {
   if (!s) consoleLog("%s", "-[QVRecordManager setScreen:]");
+  std::lock_guard<std::mutex> lock(captureMutex_);
   screen_ = s;
 }
 
@@ -126,7 +132,8 @@ bool QVRecordManager::startRecording() {
     if (source != QVRecordVideoTypeCamera) {
       const Rect zero;
       if (t->captureRect == zero) {
-        Rect frame = screen_ ? screen_->frame : Rect{};
+        const std::optional<ScreenDescription> current = screen();
+        Rect frame = current ? current->frame : Rect{};
         encoder->imageSize = {frame.width, frame.height};
       } else {
         if (source == QVRecordVideoTypeWindow)

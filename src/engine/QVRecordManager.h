@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,6 +119,9 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
   ~QVRecordManager() override;
 
   EncodeManager* encodeManager();
+  // Puts a wrapper in place of the one made with the recorder, before any capture runs (tests give one on a
+  // test double of the library).
+  void setEncodeManager(std::unique_ptr<EncodeManager> manager);
 
   std::atomic<bool> isWorking{false};
 
@@ -141,7 +145,10 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
   std::vector<foundation::PlistDict> arrayRect;  // on-screen windows at the start of a selection, front to back
   std::vector<std::unique_ptr<QVRecordScreenWindowController>> recordWindowControllerArray;
 
-  std::optional<ScreenDescription> screen() const { return screen_; }
+  std::optional<ScreenDescription> screen() const {
+    std::lock_guard<std::mutex> lock(captureMutex_);
+    return screen_;
+  }
   void setScreen(const std::optional<ScreenDescription>& s);
   int64_t screenNumber() const { return screenNumber_; }
   void setScreenNumber(int64_t n);
@@ -203,6 +210,8 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
                          std::vector<int64_t>* desktopElements);
 
   // ---- Capture sessions (QVRecordManager_Capture.cpp; main thread)
+  // The main thread replaces the sessions, inputs, outputs and connections under the capture lock (setCaptureRef);
+  // the capture queues compare outputs and connections under it.
   capture::CaptureSessionRef captureScreenSession, captureVideoSession, captureAudioSession;
   capture::ScreenInputRef captureScreenInput;
   std::shared_ptr<capture::VideoDataOutput> captureScreenOutput;
@@ -229,8 +238,9 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
   bool isDeviceWatchRunning() const { return deviceWatchGeneration_ != 0; }
   // A device watch tick (also run by tests).
   void deviceWatchTick();
-  // The device check of the watch and the error handlers.
-  void deviceCheck();
+  // The device check of the watch and the error handlers. False (logged, nothing changed) when the device
+  // list could not be read.
+  bool deviceCheck();
   // Name ends with "Microphone", "麦克风" or "咪高風", or begins with "macbook" in lower case.
   static bool isMicrophoneLike(const SonyxDevice& device);
   // "外置麦克风", "External Microphone", "Built-in Microphone" or "内建麦克风".
@@ -274,6 +284,26 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
     };
   }
   void applyCropRect(const Rect& rect);
+  // The outputs and connections a buffer is routed by, read under the capture lock.
+  struct Routes {
+    const capture::CaptureOutput* audioOutput = nullptr;
+    const capture::CaptureConnection* audioConnection = nullptr;
+    const capture::CaptureOutput* screenOutput = nullptr;
+    const capture::CaptureConnection* screenConnection = nullptr;
+    const capture::CaptureOutput* videoOutput = nullptr;
+    const capture::CaptureConnection* videoConnection = nullptr;
+  };
+  Routes routes() const;
+  // Replaces one capture field under the capture lock; what it held goes after the lock is released.
+  template <class T>
+  void setCaptureRef(T& field, T value) {
+    T old;
+    {
+      std::lock_guard<std::mutex> lock(captureMutex_);
+      old = std::move(field);
+      field = std::move(value);
+    }
+  }
   void screenFramePath(const capture::SampleBufferRef& sampleBuffer);
   void cameraFramePath(const capture::SampleBufferRef& sampleBuffer);
   void observeSession(const capture::CaptureSessionRef& session);
@@ -289,6 +319,7 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::atomic<double> mainScreenHeight_{0};  // read when the screen session opens
   bool aggregatesStillServe(const std::vector<SonyxDevice>& inputs, const std::vector<SonyxDevice>& outputs) const;
-  std::optional<ScreenDescription> screen_;
+  mutable std::mutex captureMutex_;  // the capture lock
+  std::optional<ScreenDescription> screen_;  // under the capture lock
   int64_t screenNumber_ = 0;
 };

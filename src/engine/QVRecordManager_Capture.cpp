@@ -26,6 +26,12 @@ void QVRecordManager::observeSession(const capture::CaptureSessionRef& session) 
   });
 }
 
+QVRecordManager::Routes QVRecordManager::routes() const {
+  std::lock_guard<std::mutex> lock(captureMutex_);
+  return {audioDataOutput.get(), audioConnection.get(), captureScreenOutput.get(),
+          screenConnection.get(),  captureVideoOutput.get(), videoConnection.get()};
+}
+
 void QVRecordManager::applyCropRect(const Rect& rect) {
   if (captureScreenInput) captureScreenInput->setCropRect(rect);
 }
@@ -46,17 +52,18 @@ void QVRecordManager::captrueScreenInputEnable(bool on) {
     t->click.isCursorClick = false;
   }
   if (captureScreenSession) captureScreenSession->stopRunning();
-  captureScreenSession = CaptureSession::create();
+  setCaptureRef(captureScreenSession, CaptureSession::create());
   timing.lock()->startDate = 0;
 
   const std::vector<windowserver::Screen> all = windowserver::screens();
   for (const auto& s : all) consoleLog("%u", s.displayID);
   // The frame path turns the pointer's top-left position into bottom-left coordinates with it.
   if (!all.empty()) mainScreenHeight_ = all.front().frame.height;
-  const uint32_t displayID = screen_ ? screen_->displayID : 0;
+  const std::optional<ScreenDescription> current = screen();
+  const uint32_t displayID = current ? current->displayID : 0;
   consoleLog("%u", displayID);
 
-  captureScreenInput = std::make_shared<capture::ScreenInput>(displayID);
+  setCaptureRef(captureScreenInput, std::make_shared<capture::ScreenInput>(displayID));
   const float fps = shared()->fps;
   const int wholeFps = static_cast<int>(fps);
   if (wholeFps > 0) captureScreenInput->minFrameDuration = 1.0 / wholeFps;
@@ -68,12 +75,12 @@ void QVRecordManager::captrueScreenInputEnable(bool on) {
   if (!rect.isZero()) captureScreenInput->setCropRect(rect);
   if (captureScreenSession->canAddInput(captureScreenInput)) captureScreenSession->addInput(captureScreenInput);
 
-  screenOutputQueue = dispatch::SerialQueue::create("ScreenOutputQueue");
+  setCaptureRef(screenOutputQueue, dispatch::SerialQueue::create("ScreenOutputQueue"));
   if (!screenOutputQueue) return;
-  captureScreenOutput = std::make_shared<capture::VideoDataOutput>();
+  setCaptureRef(captureScreenOutput, std::make_shared<capture::VideoDataOutput>());
   captureScreenOutput->setSampleBufferDelegate(this, screenOutputQueue);
   if (captureScreenSession->canAddOutput(captureScreenOutput)) captureScreenSession->addOutput(captureScreenOutput);
-  screenConnection = captureScreenOutput->connectionWithMediaType(MediaType::Video);
+  setCaptureRef(screenConnection, captureScreenOutput->connectionWithMediaType(MediaType::Video));
 
   observeSession(captureScreenSession);
   captureScreenSession->startRunning();
@@ -90,13 +97,13 @@ void QVRecordManager::captrueVideoInputEnable(bool on) {
     return;
   }
   if (captureVideoSession) captureVideoSession->stopRunning();
-  captureVideoSession = CaptureSession::create();
-  videoInput.reset();  // the new session has none until the camera opens
+  setCaptureRef(captureVideoSession, CaptureSession::create());
+  setCaptureRef(videoInput, {});  // the new session has none until the camera opens
   if (!selectedVideoDevice) selectedVideoDevice = capture::defaultDeviceWithMediaType(MediaType::Video);
   if (!selectedVideoDevice) return;
 
   capture::CaptureError error;
-  videoInput = capture::CaptureDeviceInput::create(*selectedVideoDevice, &error);
+  setCaptureRef(videoInput, capture::CaptureDeviceInput::create(*selectedVideoDevice, &error));
   if (!videoInput) {
     consoleLog("videoInputError == %s", error.toString().c_str());
     videoInputError = error;
@@ -105,12 +112,12 @@ void QVRecordManager::captrueVideoInputEnable(bool on) {
     if (captureVideoSession->canAddInput(videoInput)) captureVideoSession->addInput(videoInput);
   }
 
-  videoOutputQueue = dispatch::SerialQueue::create("VideoOutputQueue");
+  setCaptureRef(videoOutputQueue, dispatch::SerialQueue::create("VideoOutputQueue"));
   if (!videoOutputQueue) return;
-  captureVideoOutput = std::make_shared<capture::VideoDataOutput>();
+  setCaptureRef(captureVideoOutput, std::make_shared<capture::VideoDataOutput>());
   captureVideoOutput->setSampleBufferDelegate(this, videoOutputQueue);
   if (captureVideoSession->canAddOutput(captureVideoOutput)) captureVideoSession->addOutput(captureVideoOutput);
-  videoConnection = captureVideoOutput->connectionWithMediaType(MediaType::Video);
+  setCaptureRef(videoConnection, captureVideoOutput->connectionWithMediaType(MediaType::Video));
 
   observeSession(captureVideoSession);
   captureVideoSession->startRunning();
@@ -150,12 +157,13 @@ void QVRecordManager::captrueAudioInputEnable(bool on) {
   const std::vector<capture::CaptureDevice> devices = capture::devicesWithMediaType(MediaType::Audio);
   if (devices.empty()) return;
   if (captureAudioSession) captureAudioSession->stopRunning();
-  captureAudioSession = CaptureSession::create();
+  setCaptureRef(captureAudioSession, CaptureSession::create());
 
+  // By the unique id (the server's name for the device): the names shown may differ from the capture layer's.
   std::optional<capture::CaptureDevice> device;
   if (selectInputDevice)
     for (const auto& d : devices)
-      if (d.localizedName == selectInputDevice->name) {
+      if (d.uniqueID == selectInputDevice->UID) {
         device = d;
         break;
       }
@@ -167,7 +175,7 @@ void QVRecordManager::captrueAudioInputEnable(bool on) {
   }
 
   capture::CaptureError error;
-  audioDeviceInput = capture::CaptureDeviceInput::create(*device, &error);
+  setCaptureRef(audioDeviceInput, capture::CaptureDeviceInput::create(*device, &error));
   if (!audioDeviceInput) {
     consoleLog("get deview input with device failed");
     return;
@@ -178,17 +186,17 @@ void QVRecordManager::captrueAudioInputEnable(bool on) {
   }
   captureAudioSession->addInput(audioDeviceInput);
 
-  audioDataOutput = std::make_shared<capture::AudioDataOutput>();
+  setCaptureRef(audioDataOutput, std::make_shared<capture::AudioDataOutput>());
   audioDataOutput->setAudioSettings(setupAudioSettings());
   if (!captureAudioSession->canAddOutput(audioDataOutput)) {
     consoleLog("add audio data output to session failed");
     return;
   }
-  audioOutputQueue = dispatch::SerialQueue::create("AudioDataOutputQueue");
+  setCaptureRef(audioOutputQueue, dispatch::SerialQueue::create("AudioDataOutputQueue"));
   if (!audioOutputQueue) return;
   audioDataOutput->setSampleBufferDelegate(this, audioOutputQueue);
   captureAudioSession->addOutput(audioDataOutput);
-  audioConnection = audioDataOutput->connectionWithMediaType(MediaType::Audio);
+  setCaptureRef(audioConnection, audioDataOutput->connectionWithMediaType(MediaType::Audio));
 
   observeSession(captureAudioSession);
   captureAudioSession->startRunning();
@@ -215,18 +223,29 @@ void QVRecordManager::stopDeviceWatch() { deviceWatchGeneration_ = 0; }
 
 void QVRecordManager::deviceWatchTick() {
   AppDelegate* app = shared();
-  if (SonyxDevice::inputDevices().size() == app->inputDevices.size()) return;
-  deviceCheck();
-  captrueAudioInputEnable(true);
+  const auto inputs = SonyxDevice::queryInputDevices();
+  if (!inputs) {
+    consoleLog("device watch: the device list could not be read; the last known list stays");
+    return;
+  }
+  if (inputs->size() == app->inputDevices.size()) return;
+  if (deviceCheck()) captrueAudioInputEnable(true);
 }
 
-void QVRecordManager::deviceCheck() {
+bool QVRecordManager::deviceCheck() {
   AppDelegate* app = shared();
+  const auto inputs = SonyxDevice::queryInputDevices();
+  const auto outputs = inputs ? SonyxDevice::queryOutputDevices() : std::nullopt;
+  if (!inputs || !outputs) {
+    consoleLog("device check: the device list could not be read; the last known list stays");
+    return false;
+  }
   bool haveMicrophone = false;
-  for (const auto& d : SonyxDevice::inputDevices()) haveMicrophone = haveMicrophone || isMicrophoneLike(d);
+  for (const auto& d : *inputs) haveMicrophone = haveMicrophone || isMicrophoneLike(d);
   prepareDevice();
   if (!haveMicrophone) {
-    if (recordAudioType == QVRecordAudioTypeMicrophone && encodeManager()->isWorking) {
+    // A paused recording is the recorder's, not the encoder's, and ends too.
+    if (recordAudioType == QVRecordAudioTypeMicrophone && status != QVRecordStatusStopped) {
       if (env.recordScreenClicked) env.recordScreenClicked();
       if (env.showAlert) env.showAlert(LanguageManager::localizedStringForKey("Alert_Mic_Message"));
     }
@@ -234,8 +253,13 @@ void QVRecordManager::deviceCheck() {
     recordAudioType = QVRecordAudioTypeSystem;
     switchRecordType(QVRecordAudioTypeSystem);
   }
-  app->inputDevices = SonyxDevice::inputDevices();
-  app->outputDevices = SonyxDevice::outputDevices();
+  // The lists as they stand after the aggregates were rebuilt; the ones read above when that read fails.
+  const auto nowInputs = SonyxDevice::queryInputDevices();
+  const auto nowOutputs = nowInputs ? SonyxDevice::queryOutputDevices() : std::nullopt;
+  if (!nowInputs || !nowOutputs) consoleLog("device check: the device list could not be read again; keeping the one before");
+  app->inputDevices = nowInputs && nowOutputs ? *nowInputs : *inputs;
+  app->outputDevices = nowInputs && nowOutputs ? *nowOutputs : *outputs;
+  return true;
 }
 
 void QVRecordManager::captureSessionStoppedRunningNotification(const capture::SessionNotification& n) {
@@ -244,34 +268,36 @@ void QVRecordManager::captureSessionStoppedRunningNotification(const capture::Se
   if (session == captureScreenSession) {
     if (captureScreenInput) session->removeInput(captureScreenInput);
     if (captureScreenOutput) session->removeOutput(captureScreenOutput);
-    captureScreenInput.reset();
-    captureScreenOutput.reset();
-    screenConnection.reset();
-    captureScreenSession.reset();
+    setCaptureRef(captureScreenInput, {});
+    setCaptureRef(captureScreenOutput, {});
+    setCaptureRef(screenConnection, {});
+    setCaptureRef(captureScreenSession, {});
   } else if (session == captureVideoSession) {
     if (videoInput) session->removeInput(videoInput);
     if (captureVideoOutput) session->removeOutput(captureVideoOutput);
-    videoInput.reset();
-    captureVideoOutput.reset();
-    videoConnection.reset();
-    captureVideoSession.reset();
+    setCaptureRef(videoInput, {});
+    setCaptureRef(captureVideoOutput, {});
+    setCaptureRef(videoConnection, {});
+    setCaptureRef(captureVideoSession, {});
   } else if (session == captureAudioSession) {
     if (audioDeviceInput) session->removeInput(audioDeviceInput);
     if (audioDataOutput) session->removeOutput(audioDataOutput);
-    audioDeviceInput.reset();
-    audioDataOutput.reset();
-    audioConnection.reset();
-    captureAudioSession.reset();
+    setCaptureRef(audioDeviceInput, {});
+    setCaptureRef(audioDataOutput, {});
+    setCaptureRef(audioConnection, {});
+    setCaptureRef(captureAudioSession, {});
   }
 }
 
 void QVRecordManager::captureSessionRuntimeErrorNotification(const capture::SessionNotification& n) {
   if (!n.error) return;
   consoleLog("error:%s", n.error->toString().c_str());
-  if (SonyxDevice::outputDevices().size() != shared()->outputDevices.size()) {
-    deviceCheck();
-    captrueAudioInputEnable(true);
+  const auto outputs = SonyxDevice::queryOutputDevices();
+  if (!outputs) {
+    consoleLog("device check: the device list could not be read; the last known list stays");
+    return;
   }
+  if (outputs->size() != shared()->outputDevices.size() && deviceCheck()) captrueAudioInputEnable(true);
 }
 
 void QVRecordManager::captureSessionDidStartRunningNotification(const capture::SessionNotification& n) {

@@ -42,24 +42,25 @@ void QVRecordManager::captureOutput(capture::CaptureOutput* output, const Sample
                                     capture::CaptureConnection* connection) {
   EncodeManager* encoder = encodeManager();
   const unsigned long s = status;
-  if (connection == audioConnection.get() && output == audioDataOutput.get() && isRecordingStatus(s) &&
-      encoder->isWorking && recordAudioType != QVRecordAudioTypeNone) {
+  const Routes r = routes();
+  if (connection == r.audioConnection && output == r.audioOutput && isRecordingStatus(s) && encoder->isWorking &&
+      recordAudioType != QVRecordAudioTypeNone) {
     audioVolum(*sampleBuffer);
     encoder->encoderPushAudio(*sampleBuffer);
     sendDuration();
     return;
   }
-  if (connection == screenConnection.get() && output == captureScreenOutput.get() && isRecordingStatus(s) &&
-      encoder->isWorking && recordVideoType != QVRecordVideoTypeAudioOnly) {
+  if (connection == r.screenConnection && output == r.screenOutput && isRecordingStatus(s) && encoder->isWorking &&
+      recordVideoType != QVRecordVideoTypeAudioOnly) {
     screenFramePath(sampleBuffer);
     return;
   }
-  if (output == captureVideoOutput.get() && connection == videoConnection.get()) {
+  if (output == r.videoOutput && connection == r.videoConnection) {
     cameraFramePath(sampleBuffer);
     return;
   }
-  if (output == captureScreenOutput.get()) return;
-  if (output == captureVideoOutput.get()) {
+  if (output == r.screenOutput) return;
+  if (output == r.videoOutput) {
     if (!sampleBuffer->imageBuffer) return;
     capture::PixelBufferRef mirrored = mirroredPixelBuffer(*sampleBuffer->imageBuffer);
     if (!mirrored) return;
@@ -125,7 +126,8 @@ void QVRecordManager::screenFramePath(const SampleBufferRef& sampleBuffer) {
     rect = lock->captureRect;
   } else {
     rect = captureRect();
-    if (rect.isZero() && screen_) rect = screen_->frame;
+    if (rect.isZero())
+      if (const std::optional<ScreenDescription> current = screen()) rect = current->frame;
     in.captureRect = toQRect(rect);
     QImage frame = compositor::FrameCompositor::imageFromPixelBuffer(sampleBuffer->imageBuffer);
     picture = compositor_->appendMouseCursor(frame, in, timing.unlockedValue().click, &timing.mutex());
@@ -134,11 +136,8 @@ void QVRecordManager::screenFramePath(const SampleBufferRef& sampleBuffer) {
   capture::PixelBufferRef buffer =
       compositor::FrameCompositor::pixelBufferFromCGImage(picture, QSizeF(rect.width, rect.height));
   picture = QImage();
-  if (!buffer) {
-    // Nothing to push; the compositor logged why.
-    sendDuration();
-    return;
-  }
+  // Nothing to push (the compositor logged why): no frame was handed over, so no duration either.
+  if (!buffer) return;
   dispatch::main().async(whileAlive([this, buffer, t] {
     VIDEO_PACKET packet = packetFor(buffer);
     encodeManager()->encoderPushVideo(&packet, t * 1000.0);
@@ -155,7 +154,7 @@ void QVRecordManager::cameraFramePath(const SampleBufferRef& sampleBuffer) {
   if (status == QVRecordStatusStopped && recordVideoType == QVRecordVideoTypeCamera) {
     encoder->videoBitrate = videoBitrateForQuality(app->framItemIndex);
     encoder->imageSize = {static_cast<double>(mirrored->width()), static_cast<double>(mirrored->height())};
-    encoder->fps = app->fps;
+    encoder->fps = app->fps.load();
   }
   QImage picture = compositor::FrameCompositor::imageFromPixelBuffer(mirrored);
   dispatch::main().async(whileAlive([this, picture, mirrored] {

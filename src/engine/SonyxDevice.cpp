@@ -25,13 +25,17 @@ void logFailure(const char* what, audio::Status status) {
   foundation::consoleLog("%s: %d (%s)", what, status, audio::statusText(status));
 }
 
-std::vector<SonyxDevice> collect(bool (*keep)(const SonyxDevice&)) {
+std::optional<std::vector<SonyxDevice>> collect(bool (*keep)(const SonyxDevice&)) {
   std::vector<SonyxDevice> out;
-  SonyxDevice::enumerateDevicesUsingBlock([&](const SonyxDevice& d, bool*) {
+  const bool listed = SonyxDevice::enumerateDevicesUsingBlock([&](const SonyxDevice& d, bool*) {
     if (keep(d)) out.push_back(d);
   });
+  if (!listed) return std::nullopt;
   return out;
 }
+
+bool hasInput(const SonyxDevice& d) { return d.inputChannelCount >= 1; }
+bool hasOutput(const SonyxDevice& d) { return d.outputChannelCount >= 1; }
 
 }  // namespace
 
@@ -45,30 +49,33 @@ std::string SonyxDevice::description() const {
          ", manufacturer: " + manufacturer + ", name: " + name + ", UID: " + UID + ", " + counts + " }";
 }
 
-void SonyxDevice::enumerateDevicesUsingBlock(const std::function<void(const SonyxDevice& device, bool* stop)>& block) {
+bool SonyxDevice::enumerateDevicesUsingBlock(const std::function<void(const SonyxDevice& device, bool* stop)>& block) {
   std::vector<audio::DeviceInfo> list;
   if (audio::Status st = audio::AudioHardware::shared().devices(list); st != audio::kNoError) {
     logFailure("Failed to get device IDs for available devices on OSX", st);
-    return;
+    return false;
   }
   bool stop = false;
   for (const audio::DeviceInfo& info : list) {
     block(recordOf(info), &stop);
     if (stop) break;
   }
+  return true;
 }
 
 std::vector<SonyxDevice> SonyxDevice::devices() {
-  return collect([](const SonyxDevice&) { return true; });
+  return collect([](const SonyxDevice&) { return true; }).value_or(std::vector<SonyxDevice>{});
 }
 
-std::vector<SonyxDevice> SonyxDevice::inputDevices() {
-  return collect([](const SonyxDevice& d) { return d.inputChannelCount >= 1; });
-}
+std::vector<SonyxDevice> SonyxDevice::inputDevices() { return queryInputDevices().value_or(std::vector<SonyxDevice>{}); }
 
 std::vector<SonyxDevice> SonyxDevice::outputDevices() {
-  return collect([](const SonyxDevice& d) { return d.outputChannelCount >= 1; });
+  return queryOutputDevices().value_or(std::vector<SonyxDevice>{});
 }
+
+std::optional<std::vector<SonyxDevice>> SonyxDevice::queryInputDevices() { return collect(hasInput); }
+
+std::optional<std::vector<SonyxDevice>> SonyxDevice::queryOutputDevices() { return collect(hasOutput); }
 
 std::optional<SonyxDevice> SonyxDevice::currentInputDevice() { return deviceWithPropertySelector(kDefaultInputSelector); }
 

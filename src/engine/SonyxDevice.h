@@ -46,11 +46,15 @@ struct SonyxDevice {
     uint32_t element;
   };
 
-  // Calls the block once per device in the layer's order until the block sets *stop.
-  static void enumerateDevicesUsingBlock(const std::function<void(const SonyxDevice& device, bool* stop)>& block);
+  // Calls the block once per device in the layer's order until the block sets *stop. False (logged) when the
+  // device query failed; the block is then not called.
+  static bool enumerateDevicesUsingBlock(const std::function<void(const SonyxDevice& device, bool* stop)>& block);
   static std::vector<SonyxDevice> devices();
   static std::vector<SonyxDevice> inputDevices();   // inputChannelCount >= 1, in order
   static std::vector<SonyxDevice> outputDevices();  // outputChannelCount >= 1, in order
+  // The same lists, none when the query failed (a server time-out is no empty list).
+  static std::optional<std::vector<SonyxDevice>> queryInputDevices();
+  static std::optional<std::vector<SonyxDevice>> queryOutputDevices();
   static std::optional<SonyxDevice> currentInputDevice();
   static std::optional<SonyxDevice> currentOutputDevice();
   // The device the system names under kDefaultInputSelector or kDefaultOutputSelector.

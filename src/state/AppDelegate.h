@@ -20,6 +20,9 @@
 
 namespace ui {
 class Button;
+class Control;
+class Event;
+class MenuItem;
 class ImageView;
 class Menu;
 class PopUpButton;
@@ -40,12 +43,6 @@ class VLVoiceWaveView;
 class AutoTimeSetWindow;
 class AutoSplitSetsWindow;
 class TimeEndWindowColler;
-namespace ui {
-class MenuItem;
-}
-namespace foundation {
-class PlistValue;
-}
 
 class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationDelegate {
  public:
@@ -82,6 +79,53 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   // One item: "hideMain" while the main window is shown, "showMain" otherwise.
   std::unique_ptr<ui::Menu> applicationDockMenu();
 
+  // ---- The main window: record modes, pop-ups, the start-options menu, look and hover
+  // (AppDelegate_MainWindow*.cpp)
+  void fullScreenClicked(ui::Control* sender);
+  void backHomeAction(ui::Control* sender);
+  void areaChangeAction(ui::PopUpButton* sender);
+  void screenItemChange(ui::PopUpButton* sender);
+  void frameChangeAction(ui::PopUpButton* sender);
+  void fpsChangeAction(ui::PopUpButton* sender);
+  void audioExpChangeAction(ui::PopUpButton* sender);
+  EncodeManager* encodeManager();
+  // Fills one pop-up by the index rule: an empty item 0, then the titles; selects `selected`, shows its title
+  // and hides item 0 from the popped-up menu (it is never a choice).
+  static void fillPopUp(ui::PopUpButton* popUp, const std::vector<std::string>& titles, long selected);
+  // The pop-ups construction fills: the recording panel's, and the camera panel's two switches.
+  void fillMainWindowPopUps();
+  void fillCameraPanelPopUps();
+  void addStartSetsMenu();
+  void addStopSetsMenu();
+  void startSetsItemAction(ui::Control* sender);
+  void frameImAction(ui::Control* sender);
+  void FpsImAction(ui::Control* sender);
+  void CameraImAction(ui::Control* sender);
+  void AudioExImAction(ui::Control* sender);
+  // Resizes the main window to 628 x height about its centre, then lays out the recording panel and the title
+  // strip for that height.
+  void resizeMainWindow(double height);
+  // The level views' side of the metering, installed on the recorder with the views.
+  metering::LevelContext levelContext();
+  void applyLevelUpdate(const metering::LevelUpdate& update);
+  // The custom title strip along the top of the main window.
+  void buildTitleBar();
+  // Outlets the main window's custom title bar and monitors use (main-window instance).
+  std::unique_ptr<ui::View> windTitleBg;
+  std::unique_ptr<ui::TextField> windTitleContent;
+  uint64_t eventGlobalMonitor = 0, eventLocalMonitor = 0;
+  // Held by the main-window instance (the layout hands them over).
+  std::unique_ptr<ui::View> recordingTimeBgViewStore;
+  std::unique_ptr<QVButton> onlyAudio_AudioTypeImStore;
+  std::unique_ptr<ui::TextField> onlyAudio_AudioTypeTitleStore;
+
+  // ---- Actions of other concerns that the main window's controls send (their own files define them)
+  void captrueChangeAction(ui::PopUpButton* sender);
+  void captrueSwitchAction(ui::PopUpButton* sender);
+  void refreshStateMenuItem();
+  void eventMonitorHandler(const ui::Event& event);
+  void showDoodleToolAction(ui::Control* sender);
+
   // ---- Quitting
   // Ends an open recording (its list entry is written and the file finished), turns capture off, destroys
   // the two aggregate devices and gives back the default devices found before the first switch.
@@ -94,16 +138,18 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   std::function<void()> closeCameraWindow;
   // Ends the process (std::exit; tests replace it).
   static std::function<void(int status)> exitProcess;
+  // Empties the camera window's picture when that window exists (installed by the camera window).
+  std::function<void()> clearCameraWindowPicture;
 
-  // ---- Record control (AppDelegate_RecordControl.cpp)
+  // ---- Record control (AppDelegate_RecordControl.cpp). Senders are not read.
   // The record/stop entry: drops a timed stop and the countdown request, then toggles.
-  void recordScreenClicked();
+  void recordScreenClicked(ui::Control* sender = nullptr);
   // Starts the chosen record source when the recorder is stopped, otherwise runs the stop sequence.
-  void recordAfterScreenClicked();
+  void recordAfterScreenClicked(ui::Control* sender = nullptr);
   void recordVideo();
   void recordAudio();
-  void pauseOrResumeAction();
-  void OnorOffCaptrueCamera();
+  void pauseOrResumeAction(ui::Control* sender = nullptr);
+  void OnorOffCaptrueCamera(ui::Control* sender = nullptr);
   // The last whole second for which the labels were refreshed.
   std::atomic<int32_t> recordProgressNum{0};
 
@@ -118,36 +164,36 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   // freeSpace and totalSpace of the volume holding the caches folder.
   void generateMemoryInfo();
   // The free-space text of the size labels: "%.2f G", or "%.2f MB" below 10^9 bytes.
-  std::string systemFreeSpace() const;
+  std::string systemFreeSpace();
 
   // ---- Sound source (AppDelegate_SoundSource.cpp)
-  void audioChangeAction(ui::PopUpButton& sender);
-  void systemAudioBoxChange(ui::PopUpButton& sender);
-  void micphoneBoxChange(ui::PopUpButton& sender);
+  void audioChangeAction(ui::PopUpButton* sender);
+  void systemAudioBoxChange(ui::PopUpButton* sender);
+  void micphoneBoxChange(ui::PopUpButton* sender);
   // The sound-source choice's own microphone test (the loop-back device does not count).
   static bool soundSourceHasMicrophone(const std::vector<SonyxDevice>& inputDevices);
 
   // ---- Start menu and openers (AppDelegate_StartMenu.cpp)
-  void startSetsItemChangeAction(ui::PopUpButton& sender);
-  void countDownAction(const ui::MenuItem* item);
-  void autoStopSetsAction(const ui::MenuItem* item);
-  void autoSplitSetsAction();
-  void timeSetsAction();
-  void settingAction();
-  void enterFileListAction();
+  void startSetsItemChangeAction(ui::PopUpButton* sender);
+  void countDownAction(ui::MenuItem* sender);
+  void autoStopSetsAction(ui::MenuItem* sender);
+  void autoSplitSetsAction(ui::Control* sender = nullptr);
+  void timeSetsAction(ui::Control* sender = nullptr);
+  void settingAction(ui::Control* sender = nullptr);
+  void enterFileListAction(ui::Control* sender = nullptr);
   void changeRecordEndTimeDuration(float hours, float minutes, float seconds) {}
 
   // ---- Permissions and screenshots (AppDelegate_Permissions.cpp, AppDelegate_Screenshot.cpp)
   bool canRecordScreen();
   void showScreenRecordingPrompt();
-  bool checkCapture(bool showAlert);
+  bool checkCapture(bool alert);
   bool checkCaptureAudio();
   void openSetting(capture::MediaType mediaType, std::function<void()> completed);
   QImage getmainDesktopImage();
   // Writes the PNG beside the recordings and lists it; answers the path, empty when nothing was written.
   std::string saveImage(const QImage& image);
   // The shutter sound, then the screenshot.
-  void screenshort();
+  void screenshort(ui::Control* sender = nullptr);
 
   // ---- The recorder, made on first use
   QVRecordManager* recordManager();

@@ -18,16 +18,6 @@ bool isBuiltInOutput(const std::string& name) {
 }
 }  // namespace
 
-void AppDelegate::setWindow(HomeMainWindow* window) {
-  window_ = window;
-  AppDelegate* shared = sharedInstance();
-  window->setContentSize({628, 197});
-  window->setMinSize({628, 197});
-  window->setMaxSize({628, 197});
-  window->setTitle(LanguageManager::localizedStringForKey("Meun_App"));
-  shared->homeMainWindow = window;
-}
-
 void AppDelegate::applicationDidFinishLaunching(ui::Application&) {
   TZLOG_TRACE();
   int i = 0;

@@ -23,7 +23,7 @@ void AppDelegate::generateMemoryInfo() {
   totalSpace = static_cast<double>(st.f_blocks) * static_cast<double>(st.f_frsize);
 }
 
-std::string AppDelegate::systemFreeSpace() const {
+std::string AppDelegate::systemFreeSpace() {
   char text[64];
   if (freeSpace > 1.0)
     std::snprintf(text, sizeof text, "%.2f G", freeSpace);

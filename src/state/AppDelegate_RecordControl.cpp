@@ -54,14 +54,14 @@ AppDelegate* AppDelegate::controls() {
   return this;
 }
 
-void AppDelegate::recordScreenClicked() {
+void AppDelegate::recordScreenClicked(ui::Control*) {
   AppDelegate* s = sharedInstance();
   s->autoStop_Duration = 0;
   s->isShowReverseTime = false;
   recordAfterScreenClicked();
 }
 
-void AppDelegate::recordAfterScreenClicked() {
+void AppDelegate::recordAfterScreenClicked(ui::Control*) {
   AppDelegate* s = sharedInstance();
   AppDelegate* c = controls();
   s->generateMemoryInfo();
@@ -276,7 +276,7 @@ void AppDelegate::stopRecordingSequence(bool forQuit) {
   if (app) app->setBadgeLabel("");
   if (forQuit) return;
 
-  enterFileListAction();
+  enterFileListAction(c->fileListBtn);
   if (s->finshpopIndex == 2) {
     applicationWillTerminate();
     return;
@@ -284,7 +284,7 @@ void AppDelegate::stopRecordingSequence(bool forQuit) {
   if (!s->everyTime) s->finshpopIndex = 1;
 }
 
-void AppDelegate::pauseOrResumeAction() {
+void AppDelegate::pauseOrResumeAction(ui::Control*) {
   QVRecordManager* recorder = sharedInstance()->recordManager();
   AppDelegate* c = controls();
   const bool paused = recorder->status == QVRecordStatusPaused;
@@ -297,13 +297,12 @@ void AppDelegate::pauseOrResumeAction() {
   setImage(c->resumeAudioBtn, image);
 }
 
-void AppDelegate::OnorOffCaptrueCamera() {
+void AppDelegate::OnorOffCaptrueCamera(ui::Control*) {
   ui::PopUpButton* box = controls()->captrueItemBox;
   if (!box) return;
   const bool on = box->indexOfSelectedItem() != 1;
   box->selectItemAtIndex(on ? 1 : 2);
-  // The pop-up's own action is the camera picture-in-picture choice.
-  box->sendAction();
+  captrueChangeAction(box);
   box->setTitle(localizedStringForKey(on ? "Main_On" : "Main_Off"));
 }
 

@@ -102,7 +102,7 @@ std::string AppDelegate::saveImage(const QImage& image) {
   return path;
 }
 
-void AppDelegate::screenshort() {
+void AppDelegate::screenshort(ui::Control*) {
   if (auto sound = ui::Sound::soundNamed("Capture")) sound->play();
   saveImage(getmainDesktopImage());
 }

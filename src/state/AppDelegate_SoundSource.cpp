@@ -40,7 +40,9 @@ bool AppDelegate::soundSourceHasMicrophone(const std::vector<SonyxDevice>& input
   return false;
 }
 
-void AppDelegate::audioChangeAction(ui::PopUpButton& sender) {
+void AppDelegate::audioChangeAction(ui::PopUpButton* popUp) {
+  if (!popUp) return;
+  ui::PopUpButton& sender = *popUp;
   AppDelegate* s = sharedInstance();
   AppDelegate* c = controls();
   QVRecordManager* recorder = s->recordManager();
@@ -99,8 +101,8 @@ unsigned long valueOfSwitches(const ui::PopUpButton* system, const ui::PopUpButt
 
 }  // namespace
 
-void AppDelegate::systemAudioBoxChange(ui::PopUpButton& sender) {
-  sender.setTitle(sender.titleOfSelectedItem());
+void AppDelegate::systemAudioBoxChange(ui::PopUpButton* sender) {
+  if (sender) sender->setTitle(sender->titleOfSelectedItem());
   AppDelegate* c = controls();
   QVRecordManager* recorder = sharedInstance()->recordManager();
   const unsigned long value = valueOfSwitches(c->systemAudioBox, c->micphoneBox);
@@ -110,4 +112,4 @@ void AppDelegate::systemAudioBoxChange(ui::PopUpButton& sender) {
   storeAudioType(value);
 }
 
-void AppDelegate::micphoneBoxChange(ui::PopUpButton& sender) { systemAudioBoxChange(sender); }
+void AppDelegate::micphoneBoxChange(ui::PopUpButton* sender) { systemAudioBoxChange(sender); }

@@ -50,7 +50,9 @@ void runModal(ui::WindowController& controller) {
 
 }  // namespace
 
-void AppDelegate::startSetsItemChangeAction(ui::PopUpButton& sender) {
+void AppDelegate::startSetsItemChangeAction(ui::PopUpButton* popUp) {
+  if (!popUp) return;
+  ui::PopUpButton& sender = *popUp;
   sender.setTitle(sender.titleOfSelectedItem());
   AppDelegate* s = sharedInstance();
   const int index = sender.indexOfSelectedItem();
@@ -79,7 +81,7 @@ void AppDelegate::startSetsItemChangeAction(ui::PopUpButton& sender) {
     screenshort();
 }
 
-void AppDelegate::countDownAction(const ui::MenuItem* item) {
+void AppDelegate::countDownAction(ui::MenuItem* item) {
   sharedInstance()->isShowReverseTime = true;
   const std::string title = item ? item->title() : std::string();
   const struct {
@@ -94,7 +96,7 @@ void AppDelegate::countDownAction(const ui::MenuItem* item) {
   recordAfterScreenClicked();
 }
 
-void AppDelegate::autoStopSetsAction(const ui::MenuItem* item) {
+void AppDelegate::autoStopSetsAction(ui::MenuItem* item) {
   if (item && item->title() == localizedStringForKey("ID_MAINPOPMENU_AUTOSTOP_1")) {
     recordAfterScreenClicked();
     return;
@@ -107,7 +109,7 @@ void AppDelegate::autoStopSetsAction(const ui::MenuItem* item) {
   runModal(*dialog);
 }
 
-void AppDelegate::autoSplitSetsAction() {
+void AppDelegate::autoSplitSetsAction(ui::Control*) {
   auto dialog = make(DialogMakers::autoSplitSetsWindow, "the auto-split dialog");
   if (!dialog) return;
   sharedInstance()->isCanKeyEvent = false;
@@ -115,7 +117,7 @@ void AppDelegate::autoSplitSetsAction() {
   runModal(*dialog);
 }
 
-void AppDelegate::timeSetsAction() {
+void AppDelegate::timeSetsAction(ui::Control*) {
   AppDelegate* s = sharedInstance();
   AppDelegate* c = controls();
   auto dialog = make(DialogMakers::timeEndWindowColler, "the recording-duration dialog");
@@ -142,7 +144,7 @@ void AppDelegate::timeSetsAction() {
   c->timeEndWindow_ = std::move(dialog);
 }
 
-void AppDelegate::settingAction() {
+void AppDelegate::settingAction(ui::Control*) {
   AppDelegate* c = controls();
   if (!c->setsWindow_) {
     c->setsWindow_ = make(DialogMakers::setsWindowController, "the settings window");
@@ -155,7 +157,7 @@ void AppDelegate::settingAction() {
   if (ui::Window* w = c->setsWindow_->window()) w->orderFront();
 }
 
-void AppDelegate::enterFileListAction() {
+void AppDelegate::enterFileListAction(ui::Control*) {
   AppDelegate* c = controls();
   if (!c->fileListWindow_) {
     c->fileListWindow_ = make(DialogMakers::fileListWindowController, "the recordings window");

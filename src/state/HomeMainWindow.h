@@ -6,9 +6,15 @@
 
 #include "platform/ui/Window.h"
 
+class AppDelegate;
+
 class HomeMainWindow : public ui::Window, public ui::WindowDelegate {
  public:
   HomeMainWindow();
+
+  // The window's layout: makes every panel and control, connects them to the owner's outlets and gives each
+  // control its action on the owner. setWindow runs after it.
+  void loadLayout(AppDelegate& owner);
 
   // Windows that never keep the main window from closing (the annotation canvas registers its class here).
   static std::vector<std::function<bool(const ui::Window&)>>& ignoredWindowKinds();

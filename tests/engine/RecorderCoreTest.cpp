@@ -1,8 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+
+#include "engine/EncodeManager.h"
 #include "engine/QVRecordManager.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
+#include "state/AppDelegate.h"
 #include "support/FakeAudioHardware.h"
+#include "support/TestEnv.h"
 
 using foundation::PlistDict;
 using foundation::PlistValue;
@@ -226,4 +237,378 @@ TEST_F(AudioDevicesTest, ScreenSessionCropFollowsTheConfirmedRegion) {
   recorder.captrueScreenInputEnable(true);
   EXPECT_TRUE(recorder.captureScreenInput->cropRect().isZero());
   recorder.captrueScreenInputEnable(false);
+}
+
+namespace {
+
+// Console lines written while it lives.
+class LogLines {
+ public:
+  LogLines() {
+    foundation::setLogObserver([this](const std::string& line) {
+      std::lock_guard<std::mutex> l(m_);
+      lines_.push_back(line);
+    });
+  }
+  ~LogLines() { foundation::setLogObserver(nullptr); }
+  int count(const std::string& part) {
+    std::lock_guard<std::mutex> l(m_);
+    int n = 0;
+    for (const auto& line : lines_) n += line.find(part) != std::string::npos;
+    return n;
+  }
+
+ private:
+  std::mutex m_;
+  std::vector<std::string> lines_;
+};
+
+// Sound capture in these tests finds no sound server: the device layer is the test double.
+void noSoundServer() { ::setenv("PULSE_SERVER", "unix:/nonexistent/screentake/native", 1); }
+
+}  // namespace
+
+TEST_F(AudioDevicesTest, AFailedDeviceQueryKeepsTheLastKnownList) {
+  noSoundServer();
+  install({F::input(2, "Built-in Microphone", "mic"), F::loopback(30), F::output(20, "Built-in Output", "out")});
+  QVRecordManager recorder;
+  AppDelegate* app = AppDelegate::sharedInstance();
+  app->inputDevices = SonyxDevice::inputDevices();
+  app->outputDevices = SonyxDevice::outputDevices();
+  const size_t knownInputs = app->inputDevices.size(), knownOutputs = app->outputDevices.size();
+  recorder.recordAudioType = QVRecordAudioTypeMicrophone;
+  recorder.status = QVRecordStatusRecording;
+  int stops = 0, sourceItems = 0;
+  recorder.env.recordScreenClicked = [&] { ++stops; };
+  recorder.env.selectAudioSourceItem = [&](long) { ++sourceItems; };
+
+  LogLines log;
+  fake_->devicesStatus = audio::kErrorTimedOut;  // the sound server does not answer in time
+  recorder.deviceWatchTick();
+  capture::SessionNotification error{capture::SessionEvent::RuntimeError, {}, capture::CaptureError{}};
+  error.error->code = capture::CaptureErrorCode::DeviceLost;
+  recorder.captureSessionRuntimeErrorNotification(error);
+  EXPECT_FALSE(recorder.deviceCheck());
+
+  EXPECT_EQ(recorder.recordAudioType, QVRecordAudioTypeMicrophone) << "one time-out is no microphone gone";
+  EXPECT_EQ(stops, 0);
+  EXPECT_EQ(sourceItems, 0);
+  EXPECT_EQ(app->inputDevices.size(), knownInputs);
+  EXPECT_EQ(app->outputDevices.size(), knownOutputs);
+  EXPECT_EQ(log.count("the device list could not be read"), 3);
+
+  // The server answers again: a real change is acted on.
+  fake_->devicesStatus = audio::kNoError;
+  fake_->table.erase(fake_->table.begin());
+  recorder.deviceWatchTick();
+  EXPECT_EQ(recorder.recordAudioType, QVRecordAudioTypeSystem);
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(app->inputDevices.size(), SonyxDevice::inputDevices().size());
+  EXPECT_EQ(app->inputDevices.size(), knownInputs - 1);
+  recorder.status = QVRecordStatusStopped;
+}
+
+TEST_F(AudioDevicesTest, MicrophoneGoneStopsAMicrophoneRecordingAlsoWhenPaused) {
+  noSoundServer();
+  struct Case {
+    const char* name;
+    unsigned long status;
+    unsigned long sound;
+    bool stopped;
+  };
+  const Case cases[] = {
+      {"recording the microphone", QVRecordStatusRecording, QVRecordAudioTypeMicrophone, true},
+      {"paused microphone recording", QVRecordStatusPaused, QVRecordAudioTypeMicrophone, true},
+      {"resumed microphone recording", QVRecordStatusResumed, QVRecordAudioTypeMicrophone, true},
+      {"nothing recording", QVRecordStatusStopped, QVRecordAudioTypeMicrophone, false},
+      {"recording system sound", QVRecordStatusRecording, QVRecordAudioTypeSystem, false},
+  };
+  for (const auto& c : cases) {
+    install({F::input(2, "Built-in Microphone", "mic"), F::loopback(30), F::output(20, "Built-in Output", "out")});
+    QVRecordManager recorder;
+    recorder.recordAudioType = c.sound;
+    recorder.status = c.status;
+    recorder.isWorking = c.status == QVRecordStatusRecording || c.status == QVRecordStatusResumed;
+    int stops = 0, alerts = 0;
+    recorder.env.recordScreenClicked = [&] { ++stops; };
+    recorder.env.showAlert = [&](const std::string&) { ++alerts; };
+    fake_->table.erase(fake_->table.begin());
+    EXPECT_TRUE(recorder.deviceCheck()) << c.name;
+    EXPECT_EQ(stops, c.stopped ? 1 : 0) << c.name;
+    EXPECT_EQ(alerts, c.stopped ? 1 : 0) << c.name;
+    EXPECT_EQ(recorder.recordAudioType, QVRecordAudioTypeSystem) << c.name;
+    recorder.status = QVRecordStatusStopped;
+  }
+}
+
+TEST_F(AudioDevicesTest, ScreenInputFrameDurationTruncatesTheRate) {
+  install({F::input(2, "Built-in Microphone", "mic"), F::loopback(30), F::output(20, "Built-in Output", "out")});
+  QVRecordManager recorder;
+  AppDelegate* app = AppDelegate::sharedInstance();
+  const float saved = app->fps;
+  struct Case { float fps; double duration; };
+  const Case cases[] = {{29.97f, 1.0 / 29}, {25, 1.0 / 25}, {23.976f, 1.0 / 23}, {30, 1.0 / 30}, {20, 1.0 / 20}};
+  for (const auto& c : cases) {
+    app->fps = c.fps;
+    recorder.captrueScreenInputEnable(true);
+    ASSERT_TRUE(recorder.captureScreenInput);
+    EXPECT_DOUBLE_EQ(recorder.captureScreenInput->minFrameDuration.load(), c.duration) << c.fps;
+  }
+  recorder.captrueScreenInputEnable(false);
+  app->fps = saved;
+}
+
+TEST_F(AudioDevicesTest, SessionNotificationsForgetTheStoppedSessionAndCheckDevicesOnErrors) {
+  noSoundServer();
+  install({F::input(2, "Built-in Microphone", "mic"), F::loopback(30), F::output(20, "Built-in Output", "out")});
+  QVRecordManager recorder;
+  AppDelegate* app = AppDelegate::sharedInstance();
+  app->inputDevices = SonyxDevice::inputDevices();
+  app->outputDevices = SonyxDevice::outputDevices();
+
+  // Did stop: the sound session, its output and connection are forgotten; the other sessions stay.
+  auto sound = capture::CaptureSession::create();
+  auto screen = capture::CaptureSession::create();
+  recorder.captureAudioSession = sound;
+  recorder.audioDataOutput = std::make_shared<capture::AudioDataOutput>();
+  recorder.audioConnection =
+      std::make_shared<capture::CaptureConnection>(capture::MediaType::Audio, nullptr, recorder.audioDataOutput.get());
+  recorder.captureScreenSession = screen;
+  {
+    LogLines log;
+    recorder.captureSessionStoppedRunningNotification({capture::SessionEvent::DidStopRunning, sound, {}});
+    EXPECT_FALSE(recorder.captureAudioSession);
+    EXPECT_FALSE(recorder.audioDataOutput);
+    EXPECT_FALSE(recorder.audioConnection);
+    EXPECT_EQ(recorder.captureScreenSession, screen);
+    recorder.captrueAudioInputEnable(false);
+    EXPECT_EQ(log.count("get deview input with device failed"), 1);
+  }
+
+  // Errors: a device check only when the notification carries an error and the output count changed.
+  struct Case {
+    const char* name;
+    capture::SessionEvent event;
+    bool withError;
+    bool outputGone;
+    bool checked;
+  };
+  const Case cases[] = {
+      {"runtime error, outputs unchanged", capture::SessionEvent::RuntimeError, true, false, false},
+      {"runtime error, an output gone", capture::SessionEvent::RuntimeError, true, true, true},
+      {"started with an error, an output gone", capture::SessionEvent::DidStartRunning, true, true, true},
+      {"started without an error", capture::SessionEvent::DidStartRunning, false, true, false},
+  };
+  for (const auto& c : cases) {
+    install({F::input(2, "Built-in Microphone", "mic"), F::loopback(30), F::output(20, "Built-in Output", "out"),
+             F::output(21, "HDMI", "hdmi")});
+    app->outputDevices = SonyxDevice::outputDevices();
+    if (c.outputGone) fake_->table.pop_back();
+    LogLines log;
+    capture::SessionNotification n{c.event, screen, {}};
+    if (c.withError) n.error = capture::CaptureError{capture::CaptureErrorCode::DeviceLost, "gone"};
+    if (c.event == capture::SessionEvent::RuntimeError) recorder.captureSessionRuntimeErrorNotification(n);
+    else recorder.captureSessionDidStartRunningNotification(n);
+    EXPECT_EQ(log.count("error:gone"), c.withError ? 1 : 0) << c.name;
+    // The check chooses the devices again, which rebuilds the aggregates, and renews the snapshot.
+    EXPECT_EQ(!fake_->created.empty(), c.checked) << c.name;
+    EXPECT_EQ(app->outputDevices.size(), c.checked ? SonyxDevice::outputDevices().size() : 3u) << c.name;
+  }
+}
+
+namespace {
+
+// A device table that notes when it is read (each device-watch tick reads it once).
+class TimedAudioHardware : public FakeAudioHardware {
+ public:
+  Status devices(std::vector<DeviceInfo>& out) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      reads.push_back(std::chrono::steady_clock::now());
+    }
+    return FakeAudioHardware::devices(out);
+  }
+  size_t readCount() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return reads.size();
+  }
+  std::mutex mutex;
+  std::vector<std::chrono::steady_clock::time_point> reads;
+};
+
+double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+}  // namespace
+
+TEST(DeviceWatch, OneWatchAtATimeEveryHalfSecond) {
+  noSoundServer();
+  testenv::ensureGuiApplication();
+  TimedAudioHardware fake;
+  fake.table = {F::input(2, "Built-in Microphone", "mic"), F::loopback(30), F::output(20, "Built-in Output", "out")};
+  FakeAudioHardware::Installed installed(fake);
+  QVRecordManager recorder;
+  AppDelegate* app = AppDelegate::sharedInstance();
+  app->inputDevices = SonyxDevice::inputDevices();
+  app->outputDevices = SonyxDevice::outputDevices();
+  recorder.recordAudioType = QVRecordAudioTypeNone;  // the session stays empty; the watch runs all the same
+  testenv::runMainLoop(0.6);                          // the aggregates' follow-up look-ups
+
+  // Opened twice: one watch, reading the devices once per tick, 0.5 s apart (timers never fire early).
+  const size_t before = fake.readCount();
+  const auto opened = std::chrono::steady_clock::now();
+  recorder.captrueAudioInputEnable(true);
+  recorder.captrueAudioInputEnable(true);
+  EXPECT_TRUE(recorder.isDeviceWatchRunning());
+  for (int i = 0; i < 200 && fake.readCount() < before + 3; ++i) testenv::runMainLoop(0.05);
+  std::vector<std::chrono::steady_clock::time_point> ticks;
+  {
+    std::lock_guard<std::mutex> lock(fake.mutex);
+    ticks.assign(fake.reads.begin() + static_cast<long>(before), fake.reads.end());
+  }
+  ASSERT_GE(ticks.size(), 3u);
+  EXPECT_GE(seconds(ticks[0] - opened), 0.49);
+  for (size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(seconds(ticks[i] - ticks[i - 1]), 0.49) << "tick " << i;
+
+  // A device that comes is noticed at the next tick: the snapshot is renewed and the source stays.
+  fake.table.push_back(F::input(4, "USB Microphone", "usb"));
+  for (int i = 0; i < 200 && app->inputDevices.size() != 4; ++i) testenv::runMainLoop(0.05);
+  EXPECT_EQ(app->inputDevices.size(), 4u);
+  EXPECT_EQ(recorder.recordAudioType, QVRecordAudioTypeNone);
+
+  // Closed: no tick any more.
+  recorder.captrueAudioInputEnable(false);
+  EXPECT_FALSE(recorder.isDeviceWatchRunning());
+  testenv::runMainLoop(0.6);  // the new aggregates' follow-up look-ups
+  const size_t closed = fake.readCount();
+  testenv::runMainLoop(1.2);
+  EXPECT_EQ(fake.readCount(), closed);
+}
+
+namespace {
+
+// libMediaEncoder as the routing sees it: pushes counted, the encoded time set by the test.
+struct RoutingLibrary {
+  std::atomic<int> videoPushes{0};
+  std::atomic<int> audioPushes{0};
+  std::atomic<int64_t> encodedMs{0};
+  std::atomic<int> encodeResult{0};
+};
+RoutingLibrary* routingLibrary = nullptr;
+
+EncoderLibraryCalls routingCalls() {
+  EncoderLibraryCalls c;
+  c.apiEncoderCreate = []() -> MediaEncoder* { return reinterpret_cast<MediaEncoder*>(uintptr_t(1)); };
+  c.apiEncoderSetOutputPath = [](MediaEncoder*, const char*) { return 0; };
+  c.apiEncoderSetImageSize = [](MediaEncoder*, int32_t, int32_t) { return 0; };
+  c.apiEncoderSetImageFormat = [](MediaEncoder*, int32_t) { return 0; };
+  c.apiEncoderSetOutputSize = [](MediaEncoder*, int32_t, int32_t) { return 0; };
+  c.apiEncoderSetFps = [](MediaEncoder*, double) { return 0; };
+  c.apiEncoderSetVideoBitrate = [](MediaEncoder*, double) { return 0; };
+  c.apiEncoderSetAudioSrcContext = [](MediaEncoder*, int32_t, int32_t, int32_t) { return 0; };
+  c.apiEncoderSetAudioBitrate = [](MediaEncoder*, double) { return 0; };
+  c.apiEncoderSetAudioEncodeContext = [](MediaEncoder*, int32_t, int32_t) { return 0; };
+  c.apiEncoderSetLimitTime = [](MediaEncoder*, int32_t) { return 1; };
+  c.apiEncoderSetLimitSize = [](MediaEncoder*, int32_t) { return 1; };
+  c.apiEncoderEncode = [](MediaEncoder*) { return routingLibrary->encodeResult.load(); };
+  c.apiEncoderPushVideo = [](MediaEncoder*, const VIDEO_PACKET*, int64_t) {
+    ++routingLibrary->videoPushes;
+    return 0;
+  };
+  c.apiEncoderPushAudio = [](MediaEncoder*, const EncoderAudioFrame*) {
+    ++routingLibrary->audioPushes;
+    return 0;
+  };
+  c.apiEncodePushVideoTrailer = [](MediaEncoder*) { return 0; };
+  c.apiEncodePushAudioTrailer = [](MediaEncoder*) { return 0; };
+  c.apiEncodeIsDone = [](MediaEncoder*) { return 1; };
+  c.apiEncoderClose = [](MediaEncoder*) { return 0; };
+  c.apiEncoderGetEncodedTimestamp = [](MediaEncoder*) { return routingLibrary->encodedMs.load(); };
+  c.apiEncoderGetFileSize = [](MediaEncoder*) { return int64_t(0); };
+  return c;
+}
+
+struct DurationCounter : QVRecordAudioManagerDelegate {
+  std::atomic<int> calls{0};
+  std::atomic<int32_t> last{-1};
+  void recordScreenTimeDuration(int32_t seconds) override {
+    ++calls;
+    last = seconds;
+  }
+};
+
+}  // namespace
+
+TEST_F(AudioDevicesTest, RoutingPushesOnlyWhatARunningRecordingTakes) {
+  testenv::ensureGuiApplication();
+  install({F::input(2, "Built-in Microphone", "mic"), F::loopback(30), F::output(20, "Built-in Output", "out")});
+  struct Case {
+    const char* name;
+    unsigned long status;
+    unsigned long source;
+    bool encoderStarts;
+    Rect region;  // zero: the whole screen, and there is none
+    int soundPushed, framesPushed, durations, metered;
+  };
+  const Rect region{0, 0, 64, 48};
+  const Case cases[] = {
+      {"recording the screen", QVRecordStatusRecording, QVRecordVideoTypeArea, true, region, 1, 1, 2, 1},
+      {"resumed", QVRecordStatusResumed, QVRecordVideoTypeArea, true, region, 1, 1, 2, 1},
+      {"paused: frames dropped, sound metered only", QVRecordStatusPaused, QVRecordVideoTypeArea, true, region, 0, 0, 0, 1},
+      {"stopped", QVRecordStatusStopped, QVRecordVideoTypeArea, true, region, 0, 0, 0, 1},
+      {"sound only: the frame is dropped", QVRecordStatusRecording, QVRecordVideoTypeAudioOnly, true, region, 1, 0, 1, 1},
+      {"encoder idle: nothing pushed, no duration", QVRecordStatusRecording, QVRecordVideoTypeArea, false, region, 0, 0, 0, 1},
+      {"no picture can be made: no hand-off, no duration", QVRecordStatusRecording, QVRecordVideoTypeArea, true, Rect{}, 1, 0, 1, 1},
+  };
+  for (const auto& c : cases) {
+    RoutingLibrary lib;
+    routingLibrary = &lib;
+    lib.encodedMs = 2999;
+    lib.encodeResult = c.encoderStarts ? 0 : -1;
+    DurationCounter durations;
+    int metered = 0;
+    {
+      QVRecordManager recorder;
+      recorder.setEncodeManager(std::make_unique<EncodeManager>(routingCalls()));
+      recorder.delegate = &durations;
+      recorder.env.levelContext = [&] {
+        ++metered;
+        return metering::LevelContext{};
+      };
+      EncodeManager* encoder = recorder.encodeManager();
+      encoder->audioChannels = 2;
+      encoder->audioSamples = 44100;
+      encoder->startEncoderEncode();
+      ASSERT_EQ(encoder->isWorking.load(), c.encoderStarts) << c.name;
+
+      recorder.recordVideoType = c.source;
+      recorder.recordAudioType = QVRecordAudioTypeSystem;
+      recorder.status = c.status;
+      recorder.setScreen(std::nullopt);
+      recorder.setCaptureRect(c.region);
+      recorder.audioDataOutput = std::make_shared<capture::AudioDataOutput>();
+      recorder.audioConnection = std::make_shared<capture::CaptureConnection>(capture::MediaType::Audio, nullptr,
+                                                                              recorder.audioDataOutput.get());
+      recorder.captureScreenOutput = std::make_shared<capture::VideoDataOutput>();
+      recorder.screenConnection = std::make_shared<capture::CaptureConnection>(capture::MediaType::Video, nullptr,
+                                                                               recorder.captureScreenOutput.get());
+      auto sound = std::make_shared<capture::SampleBuffer>();
+      sound->mediaType = capture::MediaType::Audio;
+      sound->audioData.assign(1024 * 2 * 4, 0);
+      auto frame = std::make_shared<capture::SampleBuffer>();
+      frame->imageBuffer = std::make_shared<capture::PixelBuffer>(64, 48);
+
+      recorder.captureOutput(recorder.audioDataOutput.get(), sound, recorder.audioConnection.get());
+      recorder.captureOutput(recorder.captureScreenOutput.get(), frame, recorder.screenConnection.get());
+      testenv::runMainLoop(0.05);  // the hand-offs and level updates on the main queue
+
+      EXPECT_EQ(lib.audioPushes.load(), c.soundPushed) << c.name;
+      EXPECT_EQ(lib.videoPushes.load(), c.framesPushed) << c.name;
+      EXPECT_EQ(durations.calls.load(), c.durations) << c.name;
+      if (c.durations) EXPECT_EQ(durations.last.load(), c.source == QVRecordVideoTypeAudioOnly ? 0 : 2) << c.name;
+      EXPECT_EQ(metered, c.metered) << c.name;
+      recorder.status = QVRecordStatusStopped;
+      encoder->stopEncoderEncode();
+    }
+    routingLibrary = nullptr;
+  }
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include <xcb/xcb.h>
@@ -205,7 +206,7 @@ class RecorderEndToEnd : public ::testing::Test {
     recorder->setCaptureRect(region);
     useSound(sound);
     app->outputPath = AppDelegate::createoutputPath(true);
-    encoder->fps = app->fps;
+    encoder->fps = app->fps.load();
     encoder->videoBitrate = 5000;
     encoder->imageSize = region.isZero() ? EncodeImageSize{main.frame.width, main.frame.height}
                                          : EncodeImageSize{region.width, region.height};
@@ -296,26 +297,85 @@ TEST_F(RecorderEndToEnd, PausedStretchIsLeftOut) {
   auto granted = recorder->env.checkCaptureAudio;
   recorder->env.checkCaptureAudio = [] { return false; };
   SystemSoundTone tone(kLoopHz);
-  const auto start = Clock::now();
+  // The stretches are measured where they begin and end: a slow start or stop (a loaded machine, a sanitizer
+  // build) lengthens neither.
   const std::string path = startFullScreen(QVRecordAudioTypeSystem);
+  const auto recording = Clock::now();
   testenv::runMainLoop(1.0);
+  const double before = since(recording);
   recorder->pauseRecording();
   EXPECT_EQ(recorder->status, QVRecordStatusPaused);
   testenv::runMainLoop(2.0);
   recorder->resumeRecording();
+  const auto resumed = Clock::now();
   EXPECT_EQ(recorder->status, QVRecordStatusResumed);
   testenv::runMainLoop(1.0);
+  const double recorded = before + since(resumed);
   recorder->stopRecording();
-  const double wall = since(start);
   recorder->env.checkCaptureAudio = granted;
 
   const mediaprobe::Info info = mediaprobe::probe(path);
   ASSERT_TRUE(info.opened) << info.error;
   ASSERT_TRUE(info.video() && info.audio());
-  EXPECT_NEAR(info.length(), wall - 2.0, 0.3);
-  EXPECT_NEAR(info.video()->span, wall - 2.0, 0.3);
-  EXPECT_NEAR(info.audio()->span, wall - 2.0, 0.3) << "sound is left out of the pause too";
+  EXPECT_NEAR(info.length(), recorded, 0.3);
+  EXPECT_NEAR(info.video()->span, recorded, 0.3);
+  EXPECT_NEAR(info.audio()->span, recorded, 0.3) << "sound is left out of the pause too";
   expectTone(path, kLoopHz);
+}
+
+TEST_F(RecorderEndToEnd, SoundCaptureOpensTheChosenDeviceByItsUniqueID) {
+  // A second built-in source: the device records name both "Built-in Microphone", the capture layer lists
+  // them by their descriptions.
+  testaudio::PulseProbe probe;
+  ASSERT_TRUE(probe.connected());
+  const std::string fifo = testenv::home() + "/internal-mic.fifo";
+  const uint32_t module = probe.loadModule(
+      "module-pipe-source", "source_name=st_e2e_internal file=" + fifo +
+                                " format=float32le rate=44100 channels=1 source_properties=\"device.description='Internal "
+                                "Mic' device.bus=pci device.form_factor=internal\"");
+  ASSERT_NE(module, 0xFFFFFFFFu);
+  std::optional<SonyxDevice> internal;
+  ASSERT_TRUE(testenv::waitFor([&] {
+    for (const auto& d : SonyxDevice::inputDevices())
+      if (d.UID == "st_e2e_internal") internal = d;
+    return internal.has_value();
+  }));
+  EXPECT_EQ(internal->name, "Built-in Microphone");
+
+  recorder->recordAudioType = QVRecordAudioTypeMicrophone;
+  for (const std::string uid : {"st_e2e_internal", "BuiltinMicrophone"}) {
+    for (const auto& d : SonyxDevice::inputDevices())
+      if (d.UID == uid) recorder->selectInputDevice = d;
+    recorder->captrueAudioInputEnable(true);
+    ASSERT_TRUE(recorder->audioDeviceInput) << uid;
+    EXPECT_EQ(recorder->audioDeviceInput->device().uniqueID, uid);
+    recorder->captrueAudioInputEnable(false);
+  }
+  testenv::runMainLoop(0.1);
+  probe.unloadModule(module);
+}
+
+// The sessions are replaced on the main thread while their queues deliver (the sanitizer builds watch the
+// capture lock); the recording goes on.
+TEST_F(RecorderEndToEnd, SessionsReopenedWhileBuffersFlow) {
+  useSound(QVRecordAudioTypeMicrophone);
+  for (int round = 0; round < 4; ++round) {
+    recorder->captrueScreenInputEnable(true);
+    recorder->captrueAudioInputEnable(true);
+    testenv::runMainLoop(0.15);
+  }
+  // During a recording the device watch reopens the sound session.
+  const std::string path = startFullScreen(QVRecordAudioTypeMicrophone);
+  for (int round = 0; round < 4; ++round) {
+    testenv::runMainLoop(0.15);
+    recorder->captrueAudioInputEnable(true);
+  }
+  testenv::runMainLoop(0.3);
+  recorder->stopRecording();
+  const mediaprobe::Info info = mediaprobe::probe(path);
+  ASSERT_TRUE(info.opened) << info.error;
+  ASSERT_TRUE(info.video());
+  EXPECT_GT(info.length(), 0.5);
 }
 
 TEST_F(RecorderEndToEnd, SoundOnlyRecordingIsAnMp3OfItsLength) {
@@ -349,7 +409,7 @@ TEST_F(RecorderEndToEnd, CameraRecordingIsTheMirroredCamera) {
   app->fps = 25;
   app->framItemIndex = 1;
   recorder->recordVideoType = QVRecordVideoTypeCamera;
-  encoder->imageSize = {};
+  encoder->imageSize = EncodeImageSize{};
   encoder->fps = 0;
   encoder->videoBitrate = 0;
   useSound(QVRecordAudioTypeMicrophone);
@@ -358,11 +418,11 @@ TEST_F(RecorderEndToEnd, CameraRecordingIsTheMirroredCamera) {
   recorder->captrueVideoInputEnable(true);
   ASSERT_TRUE(testenv::waitFor([&] {
     testenv::runMainLoop(0.05);
-    return encoder->imageSize.width == 640;
+    return encoder->imageSize.get().width == 640;
   }));
-  EXPECT_EQ(encoder->imageSize.height, 480);
-  EXPECT_EQ(encoder->fps, 25);
-  EXPECT_EQ(encoder->videoBitrate, 5000);
+  EXPECT_EQ(encoder->imageSize.get().height, 480);
+  EXPECT_EQ(encoder->fps.load(), 25);
+  EXPECT_EQ(encoder->videoBitrate.load(), 5000);
 
   app->outputPath = AppDelegate::createoutputPath(true);
   const std::string path = app->outputPath.get();

@@ -150,7 +150,9 @@ TEST_F(RecordControlTest, ListFileStartsFromWhatIsThere) {
       EXPECT_EQ(readAll(aside[0]), c.content) << "the user's list is kept as it was";
       EXPECT_TRUE(log.contains("moved aside to " + aside[0]));
     }
-    if (c.entries == 3) EXPECT_EQ(got[2].toDict().at("name").toString(), "a.mp4");
+    if (c.entries == 3) {
+      EXPECT_EQ(got[2].toDict().at("name").toString(), "a.mp4");
+    }
   }
   LogLines log;
   EXPECT_FALSE(FileListStore::addEntry(FileListEntry{}, "/proc/no-such-folder/filelist.plist"));
@@ -333,8 +335,9 @@ TEST_F(RecordControlTest, AutomaticStops) {
     testenv::runMainLoop(0.05);
     EXPECT_EQ(recorder_->status == QVRecordStatusStopped, c.stops);
     EXPECT_EQ(listEntries().size(), before + (c.stops ? 1 : 0));
-    if (c.stops && std::string(c.name).find("limit") != std::string::npos)
+    if (c.stops && std::string(c.name).find("limit") != std::string::npos) {
       EXPECT_FALSE(shared_->autoStop_withTime) << "the rule held for one recording";
+    }
     if (!c.stops) main_.recordScreenClicked();
     // Only once: a late report of the same recording changes nothing.
     shared_->recordScreenTimeDuration(c.seconds + 1);
@@ -446,7 +449,7 @@ TEST_F(RecordControlTest, SoundSourceChoice) {
     main_.selectAudioTitleBoxLabel->setStringValue("before");
     const size_t alertsBefore = alerts.shown().size();
     main_.onlyAudio_AudioTypePopBtn->selectItemAtIndex(c.index);
-    main_.audioChangeAction(*main_.onlyAudio_AudioTypePopBtn);
+    main_.audioChangeAction(main_.onlyAudio_AudioTypePopBtn);
     if (c.stored < 0) {
       EXPECT_EQ(alerts.shown().size(), alertsBefore + 1);
       EXPECT_EQ(recorder_->recordAudioType, QVRecordAudioTypeBoth);
@@ -464,7 +467,9 @@ TEST_F(RecordControlTest, SoundSourceChoice) {
     EXPECT_EQ(main_.selectAudioTitleBoxLabel->stringValue(), title);
     EXPECT_EQ(main_.onlyAudio_AudioTypeTitle->stringValue(), title);
     EXPECT_EQ(imageOf(main_.audioIm), c.stored == 3 ? "btnNotRecordAudio_Normal" : "btnMainRec_Audio_Normal");
-    if (c.stored == 3) EXPECT_EQ(main_.progressView->progress(), 0);
+    if (c.stored == 3) {
+      EXPECT_EQ(main_.progressView->progress(), 0);
+    }
   }
 
   // The camera panel's switches: the pair decides, whichever was changed; the recording panel keeps its choice.
@@ -479,9 +484,9 @@ TEST_F(RecordControlTest, SoundSourceChoice) {
       main_.systemAudioBox->selectItemAtIndex(p.system);
       main_.micphoneBox->selectItemAtIndex(p.microphone);
       if (changed == main_.systemAudioBox)
-        main_.systemAudioBoxChange(*changed);
+        main_.systemAudioBoxChange(changed);
       else
-        main_.micphoneBoxChange(*changed);
+        main_.micphoneBoxChange(changed);
       EXPECT_EQ(recorder_->recordAudioType, static_cast<unsigned long>(p.value));
       EXPECT_EQ(d.integerForKey("RecordAudioType"), p.value);
       EXPECT_EQ(changed->shownTitle(), changed->titleOfSelectedItem());
@@ -498,7 +503,7 @@ TEST_F(RecordControlTest, StartMenuChoicesAndOpeners) {
 
   // Idle, screenshot: no display here, so nothing is written, the user is told and nothing is listed.
   menu.selectItemAtIndex(2);
-  main_.startSetsItemChangeAction(menu);
+  main_.startSetsItemChangeAction(&menu);
   EXPECT_EQ(d.integerForKey("StartItemIndex"), 1);
   EXPECT_EQ(menu.shownTitle(), "Take Screenshot");
   EXPECT_EQ(alerts.shown().size(), 1u);
@@ -525,18 +530,18 @@ TEST_F(RecordControlTest, StartMenuChoicesAndOpeners) {
   menu.removeAllItems();
   menu.addItemsWithTitles({"", "Stop Now", "Stop in 10 Minutes", "Stop in 20 Minutes", "Stop in 30 Minutes", "Auto Stop Settings…"});
   menu.selectItemAtIndex(3);
-  main_.startSetsItemChangeAction(menu);
+  main_.startSetsItemChangeAction(&menu);
   EXPECT_EQ(shared_->autoStop_Duration, 1200);
   EXPECT_NEAR(shared_->autoStop_StartTime, AppDelegate::getNowTimeTimestamp(), 2);
   EXPECT_EQ(recorder_->status, QVRecordStatusRecording);
   shared_->isCanKeyEvent = true;
   menu.selectItemAtIndex(5);
-  main_.startSetsItemChangeAction(menu);
+  main_.startSetsItemChangeAction(&menu);
   EXPECT_EQ(openings_.autoStopShown, 1);
   EXPECT_TRUE(openings_.hotKeysOffWhileModal);
   EXPECT_FALSE(openings_.autoStopSizeField);
   menu.selectItemAtIndex(1);
-  main_.startSetsItemChangeAction(menu);
+  main_.startSetsItemChangeAction(&menu);
   EXPECT_EQ(recorder_->status, QVRecordStatusStopped);
 
   // Openers: one settings window and one recordings window for the process, each opening again.

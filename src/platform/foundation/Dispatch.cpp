@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cmath>
 #include <system_error>
 
@@ -68,11 +69,13 @@ SerialQueue::~SerialQueue() {
 }
 
 void SerialQueue::async(std::function<void()> task) {
+  // The task may release the last reference to this queue before the notify: hold the state.
+  std::shared_ptr<State> state = state_;
   {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->tasks.push_back(std::move(task));
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->tasks.push_back(std::move(task));
   }
-  state_->wake.notify_one();
+  state->wake.notify_one();
 }
 
 void SerialQueue::sync(const std::function<void()>& task) {
@@ -113,13 +116,35 @@ bool MainQueue::isCurrent() const {
   return app && QThread::currentThread() == app->thread();
 }
 
+namespace {
+
+// Qt's event queue orders the poster's writes before the task with locks that race detectors do not see. The
+// flag states that order in the language's terms: the poster sets it once the event is queued, the task waits
+// for it (at most the moment between queueing and setting).
+struct Handoff {
+  std::function<void()> task;
+  std::atomic<bool> posted{false};
+};
+
+}  // namespace
+
 void MainQueue::async(std::function<void()> task) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) {
     foundation::consoleLog("dispatch: no main loop, task dropped");
     return;
   }
-  QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+  auto handoff = std::make_shared<Handoff>();
+  handoff->task = std::move(task);
+  QMetaObject::invokeMethod(
+      app,
+      [handoff] {
+        while (!handoff->posted.load(std::memory_order_acquire)) std::this_thread::yield();
+        std::function<void()> run = std::move(handoff->task);
+        run();
+      },
+      Qt::QueuedConnection);
+  handoff->posted.store(true, std::memory_order_release);
 }
 
 void MainQueue::sync(const std::function<void()>& task) {
@@ -132,7 +157,17 @@ void MainQueue::sync(const std::function<void()>& task) {
     task();
     return;
   }
-  QMetaObject::invokeMethod(app, task, Qt::BlockingQueuedConnection);
+  std::mutex doneMutex;
+  std::condition_variable doneCv;
+  bool done = false;
+  async([&] {
+    task();
+    std::lock_guard<std::mutex> lock(doneMutex);
+    done = true;
+    doneCv.notify_one();
+  });
+  std::unique_lock<std::mutex> lock(doneMutex);
+  doneCv.wait(lock, [&] { return done; });
 }
 
 void after(double seconds, std::function<void()> task) {

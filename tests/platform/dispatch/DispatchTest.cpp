@@ -64,6 +64,21 @@ TEST(SerialQueueTest, LastReferenceReleasedByItsOwnTask) {
   EXPECT_TRUE(done.load());
 }
 
+// The queue may go before async returns to its caller; repeated so that the sanitizer builds see the window.
+TEST(SerialQueueTest, QueueReleasedByItsTaskWhileAsyncReturns) {
+  for (int i = 0; i < 300; ++i) {
+    std::atomic<bool> done{false};
+    auto q = dispatch::SerialQueue::create("q");
+    ASSERT_TRUE(q);
+    auto* raw = q.get();
+    raw->async([q = std::move(q), &done]() mutable {
+      q.reset();
+      done = true;
+    });
+    while (!done) std::this_thread::yield();
+  }
+}
+
 TEST(MainQueueTest, AsyncAfterAndSyncReachTheEventLoop) {
   int argc = 0;
   QCoreApplication app(argc, nullptr);
