@@ -27,10 +27,7 @@ std::string AppDelegate::sizeText(double bytes) {
 void AppDelegate::recordScreenTimeDuration(int32_t seconds) {
   if (seconds < 0) return;
   EncodeManager* encoder = recordManager()->encodeManager();
-  if (seconds != 0) {
-    fileDuration = static_cast<double>(seconds);
-    fileSize = encoder->filesize();
-  }
+  if (seconds != 0) fileDuration = static_cast<double>(seconds);
   const uint64_t number = recordingNumber_;
   std::weak_ptr<int> alive = alive_;
   if (encoder->writeFailed && !writeFailureHandled_.exchange(true))
@@ -43,6 +40,8 @@ void AppDelegate::recordScreenTimeDuration(int32_t seconds) {
   do {
     if (last == seconds) return;
   } while (!recordProgressNum.compare_exchange_weak(last, seconds));
+  // The size is asked once a second: every frame asking would hold up the frame path on the encoder's lock.
+  if (seconds != 0) fileSize = encoder->filesize();
   dispatch::main().async([this, alive, seconds, text = timeText(seconds), number] {
     if (alive.lock()) refreshProgress(seconds, text, number);
   });
