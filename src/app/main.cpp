@@ -1,5 +1,6 @@
 // The entry: the application, its delegate (the main-window instance) and the main window.
 #include "platform/ui/Application.h"
+#include "selection/QVRecordScreenWindowController.h"
 #include "state/AppDelegate.h"
 #include "state/CommonServices.h"
 #include "state/HomeMainWindow.h"
@@ -8,6 +9,7 @@ int main(int argc, char** argv) {
   ui::Application app(argc, argv, "Screentake");
   if (!app.claimSingleInstance("io.screentake.Screentake")) return 0;
   Copypast::install();
+  selection::QVRecordScreenWindowController::install();
   app.terminateOnSignals();
   AppDelegate delegate;
   app.setDelegate(&delegate);

@@ -1,0 +1,180 @@
+#include "selection/CircleCounterView.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/foundation/DateFormat.h"
+#include "platform/foundation/Log.h"
+#include "platform/ui/Weak.h"
+#include "selection/OverlaySupport.h"
+
+using foundation::consoleLog;
+
+namespace {
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTurnSeconds = 1.0;
+}  // namespace
+
+CircleCounterView::CircleCounterView(const ui::Rect& frame) : ui::View(frame) {
+  setWantsLayer(true);
+  layer()->setBackgroundColor(ui::Color::colorWithWhite(0.1, 0));
+  layer()->setCornerRadius(10);
+  imageBgView_ = addSubview(std::make_unique<ui::ImageView>(bounds()));
+  imageView_ = addSubview(std::make_unique<ui::ImageView>(bounds()));
+  imageBgView_->setImageScaling(ui::ImageScaling::ProportionallyUpOrDown);
+  imageView_->setImageScaling(ui::ImageScaling::ProportionallyUpOrDown);
+}
+
+CircleCounterView::~CircleCounterView() {
+  clearLifeToken();
+  if (tickTimer_) tickTimer_->invalidate();
+  if (turnTimer_) turnTimer_->invalidate();
+}
+
+std::string CircleCounterView::ringImageName(float t) {
+  char name[32];
+  std::snprintf(name, sizeof name, t > 9 ? "0%.f.png" : "00%.f.png", t);
+  return name;
+}
+
+std::string CircleCounterView::digitImageName(float t) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%.f.png", t);
+  return name;
+}
+
+ui::Image CircleCounterView::countdownImage(const std::string& fileName) {
+  std::string name = fileName;
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) name.resize(name.size() - 4);
+  return ui::Image::imageNamed(name);
+}
+
+void CircleCounterView::startWithSeconds(float s) {
+  if (!(s > 0) || running_) return;
+  startSeconds_ = s;
+  timeLeft_ = s + 2;
+  running_ = true;
+  segments_ = 0;
+  finished_ = false;
+  updateTime();
+}
+
+void CircleCounterView::startWithSeconds(float s, float i) {
+  tickInterval_ = s < i ? s / 10 : i;
+  startWithSeconds(s);
+}
+
+void CircleCounterView::startWithSeconds(float s, float i, const std::string& timeFormat) {
+  timeFormatString = timeFormat;
+  startWithSeconds(s, i);
+}
+
+void CircleCounterView::updateTime() {
+  if (!running_) return;
+  timeLeft_ -= tickInterval_;
+  // The end comes once the time left reaches zero, whether or not the start was a whole number of ticks.
+  if (timeLeft_ <= 0.0001f) {
+    segments_ = 29;
+    timeLeft_ = 0;
+    setNeedsDisplay();
+    ui::Weak<CircleCounterView> self(this);
+    if (superview() && !finished_) {
+      finished_ = true;
+      if (delegate) delegate->counterDownFinished(*this);
+    }
+    if (!self) return;
+    finished_ = true;
+    stopAnimation();
+    return;
+  }
+  ui::Weak<CircleCounterView> self(this);
+  tickTimer_ = ui::Timer::scheduledTimer(tickInterval_, false, [self](ui::Timer&) {
+    if (CircleCounterView* ring = self.get()) ring->updateTime();
+  });
+  // The digits show from the length the ring was started with on.
+  if (startSeconds_ + 1 > timeLeft_) {
+    stopAnimation();
+    imageBgView_->setImage(countdownImage(ringImageName(timeLeft_)));
+    imageView_->setImage(countdownImage(digitImageName(timeLeft_)));
+    startAnimtion(false);
+  }
+}
+
+void CircleCounterView::startAnimtion(bool reverse) {
+  setWantsLayer(true);
+  turnReverse_ = reverse;
+  turnStart_ = foundation::monotonicNow();
+  turnAngle_ = reverse ? kTwoPi : 0;
+  overlay::setRotation(*imageBgView_, turnAngle_);
+  ui::Weak<CircleCounterView> self(this);
+  turnTimer_ = ui::Timer::scheduledTimer(1.0 / 30, true, [self](ui::Timer& timer) {
+    CircleCounterView* ring = self.get();
+    if (!ring) {
+      timer.invalidate();
+      return;
+    }
+    const double f = std::min(1.0, (foundation::monotonicNow() - ring->turnStart_) / kTurnSeconds);
+    ring->turnAngle_ = ring->turnReverse_ ? kTwoPi * (1 - f) : kTwoPi * f;
+    overlay::setRotation(*ring->imageBgView_, ring->turnAngle_);
+    if (f >= 1) ring->stopAnimation();
+  });
+  consoleLog("func:%s :::%.f", "-[CircleCounterView startAnimtion:]", timeLeft_);
+}
+
+void CircleCounterView::stopAnimation() {
+  if (turnTimer_) {
+    turnTimer_->invalidate();
+    turnTimer_.reset();
+  }
+  turnAngle_ = 0;
+  overlay::setRotation(*imageBgView_, 0);
+  consoleLog("func:%s :::%.f", "-[CircleCounterView stopAnimation]", timeLeft_);
+}
+
+// ---------------------------------------------------------------- launcher
+
+CircleDownCounter& CircleDownCounter::circleDownCounter() {
+  static CircleDownCounter* shared = new CircleDownCounter;
+  return *shared;
+}
+
+ui::Rect CircleDownCounter::frameOfCircleViewOfSize(ui::Size size, const ui::View& v) {
+  const ui::Rect b = v.bounds();
+  return b.insetBy((b.size.width - size.width) / 2, (b.size.height - size.height) / 2);
+}
+
+CircleCounterView* CircleDownCounter::circleViewInView(ui::View& v) {
+  for (ui::View* sub : v.subviews())
+    if (auto* ring = dynamic_cast<CircleCounterView*>(sub)) return ring;
+  return nullptr;
+}
+
+void CircleDownCounter::removeCircleViewFromView(ui::View& v) {
+  if (CircleCounterView* ring = circleViewInView(v)) ring->removeFromSuperview();
+}
+
+CircleCounterView* CircleDownCounter::showCircleDownWithSeconds(float s, ui::View& v, ui::Size size, int type) {
+  removeCircleViewFromView(v);
+  CircleCounterView* ring = v.addSubview(std::make_unique<CircleCounterView>(frameOfCircleViewOfSize(size, v)));
+  ring->delegate = &circleDownCounter();
+  switch (type) {
+    case 0: ring->startWithSeconds(s); break;
+    case 1:
+      ring->numberFont = ui::Font::fontWithName("Courier-Bold", 15);
+      ring->startWithSeconds(s, 0.1f, "%.1f");
+      break;
+    case 2:
+      ring->circleIncre = true;
+      ring->startWithSeconds(s);
+      break;
+    case 3:
+      ring->circleIncre = true;
+      ring->numberFont = ui::Font::fontWithName("Courier-Bold", 15);
+      ring->startWithSeconds(s, 0.1f, "%.1f");
+      break;
+    default: break;
+  }
+  return ring;
+}
+
+void CircleDownCounter::counterDownFinished(CircleCounterView& counter) { counter.removeFromSuperview(); }
