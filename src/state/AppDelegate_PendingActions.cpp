@@ -7,3 +7,4 @@ void AppDelegate::captrueSwitchAction(ui::PopUpButton*) {}
 void AppDelegate::refreshStateMenuItem() {}
 void AppDelegate::eventMonitorHandler(const ui::Event&) {}
 void AppDelegate::showDoodleToolAction(ui::Control*) {}
+void AppDelegate::showHelp(ui::MenuItem*) {}
