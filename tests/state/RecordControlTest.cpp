@@ -501,12 +501,15 @@ TEST_F(RecordControlTest, StartMenuChoicesAndOpeners) {
   ui::PopUpButton& menu = *main_.startSetsItemBox;
   menu.addItemsWithTitles({"", "Start Recording", "Take Screenshot", "Start After Countdown", "Auto Stop"});
 
-  // Idle, screenshot: no display here, so nothing is written, the user is told and nothing is listed.
+  // Idle, screenshot into a folder that cannot be written: nothing is listed and the user is told.
+  const std::string videos = std::getenv("XDG_VIDEOS_DIR");
+  ::setenv("XDG_VIDEOS_DIR", "/proc/no-such-folder", 1);
   menu.selectItemAtIndex(2);
   main_.startSetsItemChangeAction(&menu);
+  ::setenv("XDG_VIDEOS_DIR", videos.c_str(), 1);
   EXPECT_EQ(d.integerForKey("StartItemIndex"), 1);
   EXPECT_EQ(menu.shownTitle(), "Take Screenshot");
-  EXPECT_EQ(alerts.shown().size(), 1u);
+  ASSERT_EQ(alerts.shown().size(), 1u);
   EXPECT_EQ(alerts.shown()[0].rfind(LanguageManager::localizedStringForKey("Alert_SaveImage_Message"), 0), 0u);
   EXPECT_TRUE(listEntries().empty());
 
