@@ -40,8 +40,7 @@ install: configure
 	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
 	cmake --build $(BUILD) -j $(JOBS) --target screentake
 	cmake --install $(BUILD)
-	-update-desktop-database -q "$(PREFIX)/share/applications" 2>/dev/null
-	-gtk-update-icon-cache -q -t "$(PREFIX)/share/icons/hicolor" 2>/dev/null
+	@if command -v update-desktop-database >/dev/null; then update-desktop-database -q "$(PREFIX)/share/applications"; fi
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "UiTest.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TitleBar.h"
@@ -103,4 +104,31 @@ TEST_F(TitleBarTest, DraggingTheStripMovesAMovableWindow) {
   // Right by 30, down by 10 on the screen (the strip's own coordinates are y-up).
   EXPECT_EQ(window.frame().origin.x, start.x + 30);
   EXPECT_EQ(window.frame().origin.y, start.y - 10);
+}
+
+namespace {
+struct DecliningDelegate : ApplicationDelegate {
+  int asked = 0;
+  bool applicationShouldHandleReopen(Application&, bool) override {
+    ++asked;
+    return false;
+  }
+};
+}  // namespace
+
+TEST_F(TitleBarTest, ASecondLaunchBringsAMinimisedWindowBack) {
+  Application* app = Application::shared();
+  ASSERT_TRUE(app);
+  DecliningDelegate delegate;
+  ApplicationDelegate* before = app->delegate();
+  app->setDelegate(&delegate);
+  window.makeKeyAndOrderFront();
+  window.widget()->showMinimized();
+  uitest::drain();
+  ASSERT_TRUE(window.widget()->isMinimized());
+  app->handleReopen();
+  uitest::drain();
+  EXPECT_EQ(delegate.asked, 1);
+  EXPECT_FALSE(window.widget()->isMinimized()) << "the application comes forward whatever the delegate does";
+  app->setDelegate(before);
 }
