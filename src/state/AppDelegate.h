@@ -130,6 +130,8 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   void captrueChangeAction(ui::PopUpButton* sender);
   void captrueSwitchAction(ui::PopUpButton* sender);
   void refreshStateMenuItem();
+  void generateMemoryInfo();
+  std::string systemFreeSpace();
   void eventMonitorHandler(const ui::Event& event);
   void showDoodleToolAction(ui::Control* sender);
 
@@ -167,12 +169,6 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   // "%.2f MB / <free space>" of a size in bytes.
   std::string sizeText(double bytes);
 
-  // ---- Disk space (AppDelegate_DiskSpace.cpp)
-  // freeSpace and totalSpace of the volume holding the caches folder.
-  void generateMemoryInfo();
-  // The free-space text of the size labels: "%.2f G", or "%.2f MB" below 10^9 bytes.
-  std::string systemFreeSpace();
-
   // ---- Sound source (AppDelegate_SoundSource.cpp)
   void audioChangeAction(ui::PopUpButton* sender);
   void systemAudioBoxChange(ui::PopUpButton* sender);
@@ -201,6 +197,35 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   std::string saveImage(const QImage& image);
   // The shutter sound, then the screenshot.
   void screenshort(ui::Control* sender = nullptr);
+  // The drawing palette's opener and closer, installed by the drawing tools; without it the palette toggle
+  // (showDoodleToolAction) only logs.
+  static std::function<void(AppDelegate&)>& doodleToolToggle();
+
+  // ---- Hot keys and the click monitor (AppDelegate_HotKeys.cpp): eventMonitorHandler runs for every event of
+  // the two monitors that setWindow installs.
+  // The settings key of the first stored hot key the key press matches (key code and the modifiers its text
+  // names), in the order start/stop, drawing palette, camera, pause/resume, screenshot; empty when none does.
+  static std::string matchingHotKey(const ui::Event& e);
+
+  // ---- Main-menu dispatcher and language (AppDelegate_MainMenu.cpp, AppDelegate_Language.cpp)
+  // showHelp(sender) reads the item's tag: help page, language, record, pause, screenshot, camera.
+  void showHelp(long tag);
+  // Stores the language (0 English, 1 Simplified, 2 Traditional Chinese), puts it into force, tells every
+  // window and relabels the main menu and the main window.
+  void setLange(long index);
+  void changeLanguage();
+
+  // ---- Status-bar menu and disk space (AppDelegate_StatusMenu.cpp)
+  // refreshStateMenuItem, generateMemoryInfo and systemFreeSpace (the free space in decimal units: "%.2f G"
+  // above 1 GB, else "%.2f MB") are declared with the main window's actions.
+  void addStatusItem();
+  static std::string freeSpaceText(double freeSpaceGB);
+  void statusOnClick();
+
+  // ---- Camera choice and camera window (AppDelegate_Camera.cpp; captrueChangeAction and captrueSwitchAction
+  // are declared with the main window's actions)
+  // The camera picture from the recorder: for the camera window, or for the main window's camera panel.
+  void showCameraPicture(const QImage& picture, bool inMainWindow);
 
   // ---- The recorder, made on first use
   QVRecordManager* recordManager();
@@ -358,6 +383,7 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
   std::unique_ptr<QVRecordManager> recordManager_;
+  std::shared_ptr<ui::StatusItem> statusItemOwner_;
   std::unique_ptr<ui::Menu> mainMenuStore_;  // the main menu while no application holds it
   HomeMainWindow* window_ = nullptr;
 };

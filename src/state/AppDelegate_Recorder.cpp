@@ -43,6 +43,8 @@ void AppDelegate::installRecorderEnvironment(QVRecordManager* recorder) {
   };
   // Access checks, the record control's stop and alerts, the sound-source pop-ups.
   installRecordControlHooks(recorder);
+  env.refreshStateMenuItem = [this] { refreshStateMenuItem(); };
+  env.showCameraPicture = [this](const QImage& picture, bool inMainWindow) { showCameraPicture(picture, inMainWindow); };
   env.levelContext = [this] { return levelContext(); };
   env.applyLevelUpdate = [this](const metering::LevelUpdate& u) { applyLevelUpdate(u); };
   env.frameSettings = [this](compositor::FrameInputs& in) {

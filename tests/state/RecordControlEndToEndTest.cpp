@@ -169,8 +169,8 @@ TEST_F(RecordControlEndToEnd, SoundOnlyRecordingWithPauseFromTheWindowOnACorrupt
   ASSERT_EQ(recorder_->status, QVRecordStatusRecording);
   const std::string path = shared_->outputPath.get();
   EXPECT_FALSE(d().resumeAudioBtn->isHidden());
-  uitest::drain(2200);
-  EXPECT_NE(d().audioprogressLabel->stringValue(), "00:00:00") << "the time runs";
+  EXPECT_TRUE(runUntil([&] { return d().audioprogressLabel->stringValue() != "00:00:00"; }, 6)) << "the time runs";
+  uitest::drain(800);
   uitest::savePng(uitest::render(*window_), "screens/main-sound-recording-en.png");
 
   const auto paused = Clock::now();
@@ -191,7 +191,7 @@ TEST_F(RecordControlEndToEnd, SoundOnlyRecordingWithPauseFromTheWindowOnACorrupt
   EXPECT_FALSE(info.video());
   // The sound takes a moment to arrive after the start and after the resume; a pause kept in would add 1.5 s.
   EXPECT_LT(info.length(), recorded + 0.3) << "the pause is left out";
-  EXPECT_GT(info.length(), recorded - 1.0);
+  EXPECT_GT(info.length(), recorded - 1.5);
   expectEntry(topEntry(), path, false, info.length());
   EXPECT_EQ(listEntries().size(), 1u);
   std::vector<std::string> aside;

@@ -390,9 +390,13 @@ TEST_F(RecordControlTest, QuitFinishesAndListsTheRecordingThroughEitherPath) {
     const int reloads = openings_.fileListReloads;
     startCamera();
     const std::string path = shared_->outputPath.get();
-    int cameraWindowClosed = 0;
-    shared_->closeCameraWindow = [&] { ++cameraWindowClosed; };
+    // The camera window open (the camera command), whichever object the quit reaches.
+    main_.captrueItemBox->selectItemAtIndex(2);
+    main_.OnorOffCaptrueCamera();
+    ASSERT_EQ(main_.captrueItemBox->indexOfSelectedItem(), 1);
+    ASSERT_NE(shared_->captrueVideoInputImageVC, nullptr);
     p.quit();
+    EXPECT_EQ(shared_->captrueVideoInputImageVC, nullptr) << "the camera window is closed";
     EXPECT_EQ(recorder_->status, QVRecordStatusStopped);
     EXPECT_EQ(exits_, std::vector<int>{0});
     ASSERT_EQ(listEntries().size(), before + 1);
@@ -400,8 +404,12 @@ TEST_F(RecordControlTest, QuitFinishesAndListsTheRecordingThroughEitherPath) {
     EXPECT_TRUE(fs::file_size(path) > 0);
     EXPECT_EQ(openings_.fileListReloads, reloads) << "the quit opens no list";
     EXPECT_EQ(imageOf(main_.recordBtn), "btnStartRecrord_Normal");
-    shared_->closeCameraWindow = nullptr;
+    testenv::runMainLoop(0.05);
   }
+  // The command again after the window was closed turns the camera on again, then off.
+  main_.OnorOffCaptrueCamera();
+  EXPECT_EQ(main_.captrueItemBox->indexOfSelectedItem(), 2);
+  EXPECT_EQ(main_.captrueItemBox->shownTitle(), LanguageManager::localizedStringForKey("Main_Off"));
 }
 
 TEST_F(RecordControlTest, MicrophoneThatGoesAwayStopsTheRecordingThroughTheRecorder) {
