@@ -1,5 +1,6 @@
 // Record control: the record/stop toggle, the camera and sound-only starts, the stop sequence with its
 // recordings-list entry, pause and resume, the camera on/off command, and the recorder's hooks into them.
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/EncodeManager.h"
@@ -40,6 +41,15 @@ ui::View* tag40(ui::View* captrueInputView) { return captrueInputView ? captrueI
 
 void alert(const char* key) {
   QVAlertBlocks::showModleMessage(localizedStringForKey(key), localizedStringForKey("Alert_Title"));
+}
+
+// Seconds handed to the encoder: for sound only, from the sound bytes with their fraction (the encoder's own
+// count is whole seconds); otherwise the encoder's recorded time.
+double recordedSeconds(EncodeManager& encoder, bool soundOnly) {
+  const int32_t channels = encoder.audioChannels, rate = encoder.audioSamples;
+  if (soundOnly && channels > 0 && rate > 0)
+    return static_cast<double>(encoder.nTotalAudiosize()) / (4.0 * channels) / rate;
+  return encoder.countRecordedDuration() / 1000.0;
 }
 
 // The main window's camera-panel row frames.
@@ -201,7 +211,7 @@ void AppDelegate::stopRecordingSequence(bool forQuit) {
 
   // The entry gets the final figures once the encoder has finished the file.
   const std::string path = s->outputPath.get();
-  const double duration = std::max(s->fileDuration.load(), encoder->countRecordedDuration() / 1000.0);
+  const double duration = std::max(s->fileDuration.load(), recordedSeconds(*encoder, source == QVRecordVideoTypeAudioOnly));
   recorder->stopRecording();
   std::error_code ec;
   const uintmax_t written = fs::file_size(path, ec);

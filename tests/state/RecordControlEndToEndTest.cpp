@@ -85,11 +85,8 @@ class RecordControlEndToEnd : public ::testing::Test {
     uitest::drain(100);
   }
   void TearDown() override {
-    if (recorder_ && recorder_->status != QVRecordStatusStopped) recorder_->stopRecording();
-    if (recorder_) {
-      recorder_->captrueVideoInputEnable(false);
-      recorder_->captrueAudioInputEnable(false);
-    }
+    // As the application ends: aggregates destroyed, the server's defaults given back for the next test.
+    if (recorder_) shared_->quitSequence();
     uitest::drain(100);
     ui::Application::shared()->setDelegate(nullptr);
     window_.reset();
