@@ -186,8 +186,9 @@ TEST_F(RecordControlEndToEnd, SoundOnlyRecordingWithPauseFromTheWindowOnACorrupt
   ASSERT_TRUE(info.opened) << info.error;
   ASSERT_TRUE(info.audio());
   EXPECT_FALSE(info.video());
-  // The sound takes a moment to arrive after the start and after the resume; a pause kept in would add 1.5 s.
-  EXPECT_LT(info.length(), recorded + 0.3) << "the pause is left out";
+  // The sound arrives in blocks, a moment early or late at the start and the resume; a pause kept in would
+  // add 1.5 s.
+  EXPECT_LT(info.length(), recorded + 0.7) << "the pause is left out";
   EXPECT_GT(info.length(), recorded - 1.5);
   expectEntry(topEntry(), path, false, info.length());
   EXPECT_EQ(listEntries().size(), 1u);
