@@ -53,7 +53,7 @@ start_pulseaudio() { # dir log -> prints the socket
 }
 
 # PipeWire, WirePlumber (hardware monitors off) and the pulse server, on a private session bus. The stand-in
-# microphone is a pipe source fed an endless 440 Hz sine (PipeWire has no sine source module).
+# microphone is a pipe source fed an endless 440 Hz sine in blocks of 1024 samples, each one atomic write (PipeWire has no sine source module).
 start_pipewire() { # dir log -> prints the socket
   local dir=$1 log=$2
   local pw="$dir/pipewire"
@@ -86,7 +86,7 @@ start_pipewire() { # dir log -> prints the socket
     "sink_properties=\"$loopback_props\"" >/dev/null
   "${pactl[@]}" load-module module-pipe-source source_name=BuiltinMicrophone "file=$pw/microphone" \
     format=float32le rate=44100 channels=1 "source_properties=\"$mic_props\"" >/dev/null
-  ffmpeg -nostdin -loglevel error -re -f lavfi -i "sine=frequency=440:sample_rate=44100" -f f32le -ac 1 \
+  ffmpeg -nostdin -loglevel error -re -f lavfi -i "aevalsrc=0.4*sin(440*2*PI*t):s=44100:n=1024" -f f32le -ac 1 \
     -ar 44100 -y "$pw/microphone" >"$log/microphone.log" 2>&1 &
   echo $! >"$dir/microphone.pid"
   "${pactl[@]}" set-default-sink BuiltinOutput >&2

@@ -230,6 +230,7 @@ TEST_F(PulseLayer, InputAggregateCarriesTheMicrophoneAndTheLoopback) {
 
   auto tone = std::make_unique<testaudio::Tone>("BlackHole2ch_UID", 1000);
   ASSERT_TRUE(tone->playing());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the loopback streams start up
   std::vector<float> heard = probe.record(d.sourceName, 1.5);
   tone.reset();
   ASSERT_FALSE(heard.empty());
