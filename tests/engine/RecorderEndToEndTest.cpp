@@ -570,8 +570,9 @@ TEST_F(RecorderEndToEnd, AggregatesAndDefaultsOnTheServer) {
   };
   for (const auto& row : table) {
     recorder->switchRecordType(row.type);
-    EXPECT_EQ(probe.defaultSource(), row.source) << row.type;
-    EXPECT_EQ(probe.defaultSink(), lxOut.sinkName) << row.type;
+    // Another client may hear of a new default a little later (PipeWire's pulse server).
+    EXPECT_TRUE(testenv::waitFor([&] { return probe.defaultSource() == row.source; })) << row.type;
+    EXPECT_TRUE(testenv::waitFor([&] { return probe.defaultSink() == lxOut.sinkName; })) << row.type;
   }
 
   // A second start destroys the aggregates and makes them again: one of each.

@@ -21,7 +21,7 @@ constexpr const char* kRoleDevice = "device";
 constexpr const char* kRolePart = "part";
 constexpr const char* kMixSuffix = ".mix";
 constexpr int kLoopbackLatencyMs = 50;
-constexpr pa_usec_t kDeviceWait = 1000 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kDeviceWait = 2000 * PA_USEC_PER_MSEC;
 
 struct Node {
   bool isSink = false;
@@ -514,7 +514,7 @@ struct PulseAudioHardware::Impl {
   }
 
   // A loaded module's device may be listed a moment after the load is confirmed (PipeWire's pulse server):
-  // look again every 10 ms until it is, within about a second.
+  // look again every 10 ms until it is, within about two seconds.
   Status waitForDevice(const std::string& name, bool sink, Snapshot& s, pa_usec_t deadline) {
     const pa_usec_t until = std::min(deadline, pa_rtclock_now() + kDeviceWait);
     for (;;) {
@@ -526,7 +526,7 @@ struct PulseAudioHardware::Impl {
   }
 
   // The server may report the old default for a few more round trips after it set a new one (PipeWire's
-  // pulse server): wait until it reports the new one, within about a second.
+  // pulse server): wait until it reports the new one, within about two seconds.
   Status waitForDefault(const std::string& name, bool sink, pa_usec_t deadline) {
     const pa_usec_t until = std::min(deadline, pa_rtclock_now() + kDeviceWait);
     for (;;) {
