@@ -7,7 +7,8 @@
 
 using namespace ui;
 
-HBButton::HBButton(const Rect& frame) : QVButton(frame) { setUp(); }
+// HBButton tracks entering and leaving with its own area (updateTrackingAreas).
+HBButton::HBButton(const Rect& frame) : QVButton(frame, OwnTracking{}) { setUp(); }
 
 // A decoded HBButton keeps the layout's own cell: it declares no cell class of its own.
 HBButton::HBButton(const Coder& coder) : QVButton(coder, std::make_unique<ButtonCell>()) { setUp(); }

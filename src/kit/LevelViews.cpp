@@ -8,7 +8,22 @@ using namespace ui;
 
 // ---------------------------------------------------------------- NSVertProgressView
 
-NSVertProgressView::NSVertProgressView(const Rect& frame) : View(frame) {
+namespace {
+
+// Posts `show` for the view unless an update of it already waits; only the mailbox crosses threads.
+void postOnce(const std::shared_ptr<LevelViewMailbox>& box, void (*show)(View*)) {
+  if (box->queued.exchange(true)) return;
+  kit::mainAsync([box, show] {
+    box->queued = false;
+    if (box->view) show(box->view);
+  });
+}
+
+}  // namespace
+
+NSVertProgressView::NSVertProgressView(const Rect& frame)
+    : View(frame), mailbox_(std::make_shared<LevelViewMailbox>()) {
+  mailbox_->view = this;
   const double w = frame.size.width;
   auto track = std::make_unique<View>(Rect(0, 0, w, 0));
   track->setWantsLayer(true);
@@ -27,20 +42,31 @@ void NSVertProgressView::setTrackColor(const Color& c) {
   trackView_->layer()->setBackgroundColor(c);
 }
 
+NSVertProgressView::~NSVertProgressView() { mailbox_->view = nullptr; }
+
 void NSVertProgressView::setProgress(float p) {
   progress_ = p;
-  Weak<NSVertProgressView> self(this);
-  kit::mainAsync([self] {
-    // The value is read when the update runs, so a burst of updates ends on the last one.
-    if (NSVertProgressView* v = self.get())
-      v->trackView_->setFrame(Rect(0, 0, v->frame().size.width, v->progress_ * v->frame().size.height));
-  });
+  // The value is read when the update runs, so a burst of updates ends on the last one.
+  postOnce(mailbox_, [](View* v) { static_cast<NSVertProgressView*>(v)->showProgress(); });
+}
+
+void NSVertProgressView::showProgress() {
+  trackView_->setFrame(Rect(0, 0, frame().size.width, progress_.load() * frame().size.height));
 }
 
 // ---------------------------------------------------------------- VLVoiceWaveView
 
-VLVoiceWaveView::VLVoiceWaveView(const Rect& frame) : ImageView(frame) { setConfig(); }
-VLVoiceWaveView::VLVoiceWaveView(const Coder& coder) : ImageView(coder) { setConfig(); }
+VLVoiceWaveView::VLVoiceWaveView(const Rect& frame)
+    : ImageView(frame), mailbox_(std::make_shared<LevelViewMailbox>()) {
+  mailbox_->view = this;
+  setConfig();
+}
+VLVoiceWaveView::VLVoiceWaveView(const Coder& coder)
+    : ImageView(coder), mailbox_(std::make_shared<LevelViewMailbox>()) {
+  mailbox_->view = this;
+  setConfig();
+}
+VLVoiceWaveView::~VLVoiceWaveView() { mailbox_->view = nullptr; }
 
 void VLVoiceWaveView::setConfig() {
   frameWidth = 0;
@@ -90,10 +116,7 @@ TextField* VLVoiceWaveView::recordCurrentTimelabel() {
 }
 
 void VLVoiceWaveView::updateSampleData() {
-  Weak<VLVoiceWaveView> self(this);
-  kit::mainAsync([self] {
-    if (VLVoiceWaveView* v = self.get()) v->setNeedsDisplay(true);
-  });
+  postOnce(mailbox_, [](View* v) { v->setNeedsDisplay(true); });
 }
 
 void VLVoiceWaveView::setFrame(const Rect& f) {

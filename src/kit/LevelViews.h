@@ -2,6 +2,7 @@
 // The two sound-level views: a vertical level bar (a dark rounded trough whose coloured track fills it from the
 // bottom) and the scrolling sound wave of the sound-only panel (one vertical line per point of width, cut to
 // its own outline).
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -13,15 +14,24 @@
 
 class VLVoiceFilter;
 
+// A level view's link to the main queue: made with the view on the main thread, it is the only thing a meter
+// update hands across threads. At most one update waits on the main queue at a time; it shows the latest value.
+struct LevelViewMailbox {
+  ui::View* view = nullptr;  // cleared when the view dies; read on the main queue only
+  std::atomic<bool> queued{false};
+};
+
 class NSVertProgressView : public ui::View {
  public:
   explicit NSVertProgressView(const ui::Rect& frame);
+  ~NSVertProgressView() override;
 
   ui::View* trackView() const { return trackView_; }
   const ui::Color& trackColor() const { return trackColor_; }
   void setTrackColor(const ui::Color& c);
-  float progress() const { return progress_; }
-  // Stores the fraction (not clamped) and updates the track on the main queue with the value of that moment.
+  float progress() const { return progress_.load(); }
+  // Stores the fraction (not clamped) and updates the track on the main queue with the latest value; may be
+  // called from any thread while the view lives.
   void setProgress(float p);
 
   static ui::Color troughColor() { return ui::Color::rgb255(49, 49, 61); }
@@ -29,7 +39,9 @@ class NSVertProgressView : public ui::View {
  private:
   ui::View* trackView_ = nullptr;
   ui::Color trackColor_ = ui::Color::clearColor();
-  float progress_ = 0;
+  std::atomic<float> progress_{0};
+  std::shared_ptr<LevelViewMailbox> mailbox_;
+  void showProgress();
 };
 
 // One wave column.
@@ -46,6 +58,7 @@ class VLVoiceWaveView : public ui::ImageView {
  public:
   explicit VLVoiceWaveView(const ui::Rect& frame);
   explicit VLVoiceWaveView(const ui::Coder& coder);
+  ~VLVoiceWaveView() override;
 
   // The columns, left to right; made on first use with floor(width) + 1 columns at level 0.5.
   std::vector<VoiceStroke>& pointArray();
@@ -69,7 +82,7 @@ class VLVoiceWaveView : public ui::ImageView {
 
   void setConfig();
   void addTrack() {}
-  // Asks for a redraw on the main queue.
+  // Asks for a redraw on the main queue (one at a time; any thread while the view lives).
   void updateSampleData();
 
   // The centre line of the wave in the view's own coordinates.
@@ -82,4 +95,5 @@ class VLVoiceWaveView : public ui::ImageView {
   std::vector<VoiceStroke> pointArray_;
   bool pointArrayMade_ = false;
   std::unique_ptr<ui::TextField> timeLabel_;
+  std::shared_ptr<LevelViewMailbox> mailbox_;
 };

@@ -67,11 +67,18 @@ void QVButtonCell::drawImage(const Image& image, const Rect& frame, View& view, 
 
 // ---------------------------------------------------------------- QVButton
 
-QVButton::QVButton(const Rect& frame) : Button(frame) { setCell(std::make_unique<QVButtonCell>()); }
+// Made in code, a button tracks its hover as one decoded from a layout: windows here are all built in code.
+QVButton::QVButton(const Rect& frame) : QVButton(frame, OwnTracking{}) { addHoverArea(); }
+
+QVButton::QVButton(const Rect& frame, OwnTracking) : Button(frame) { setCell(std::make_unique<QVButtonCell>()); }
 
 QVButton::QVButton(const Coder& coder) : QVButton(coder, std::make_unique<QVButtonCell>()) {}
 
 QVButton::QVButton(const Coder& coder, std::unique_ptr<ButtonCell> cell) : Button(coder, std::move(cell)) {
+  addHoverArea();
+}
+
+void QVButton::addHoverArea() {
   // One area over the bounds of this moment, active whether or not the window is key or the button enabled.
   addTrackingArea(std::make_shared<TrackingArea>(
       bounds(), TrackingArea::MouseEnteredAndExited | TrackingArea::MouseMoved | TrackingArea::ActiveAlways, this));

@@ -72,8 +72,12 @@ class QVButton : public ui::Button {
  protected:
   // Decoded from a layout with the given cell (a subclass keeps the layout's own cell).
   QVButton(const ui::Coder& coder, std::unique_ptr<ui::ButtonCell> cell);
+  // Made in code by a subclass that tracks the mouse with an area of its own (no hover area here).
+  struct OwnTracking {};
+  QVButton(const ui::Rect& frame, OwnTracking);
 
  private:
+  void addHoverArea();
   ui::OptionalColor textColor_;
   ui::EdgeInsets texteEdgeInsets_;
   ui::EdgeInsets imageEdgeInsets_;

@@ -81,7 +81,7 @@ TEST_F(QVButtonTest, TitleIsGreyWithoutATextColourWhateverTheAttributedColour) {
   EXPECT_LT(c.red(), 60);
 }
 
-TEST_F(QVButtonTest, HoverActsOnlyOnButtonsFromALayout) {
+TEST_F(QVButtonTest, HoverActsOnButtonsFromCodeAndFromALayout) {
   auto* coded = add(std::make_unique<QVButton>(Rect(10, 10, 60, 30)));
   Coder layout(Rect(100, 10, 60, 30));
   layout.enabled = false;
@@ -101,15 +101,18 @@ TEST_F(QVButtonTest, HoverActsOnlyOnButtonsFromALayout) {
     uitest::hover(*decoded, Point{30, 15});
     uitest::hover(window, Point{300, 200});
   }
-  EXPECT_EQ(codedEntered, 0) << "a button made in code tracks no hover";
+  EXPECT_EQ(codedEntered, 2) << "a button made in code tracks its hover as one from a layout";
   EXPECT_FALSE(coded->isEntered());
+  uitest::hover(*coded, Point{30, 15});
+  EXPECT_TRUE(coded->isEntered());
+  uitest::hover(window, Point{300, 200});
   EXPECT_EQ(entered, 2) << "disabled and in a window that is not key";
   EXPECT_EQ(exited, 2);
   EXPECT_FALSE(decoded->isEntered()) << "no fill mode: isEntered does not change";
   decoded->isMouseColor = true;
   uitest::hover(*decoded, Point{30, 15});
   EXPECT_TRUE(decoded->isEntered());
-  EXPECT_EQ(count("-[QVButton mouseEntered:]"), 1);
+  EXPECT_EQ(count("-[QVButton mouseEntered:]"), 4);  // the coded button's three with its fill mode, and this one
 }
 
 TEST_F(QVButtonTest, ADecodedButtonGetsAQVButtonCellWithTheLayoutsSettings) {

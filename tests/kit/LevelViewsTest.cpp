@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "UiTest.h"
 #include "kit/LevelViews.h"
@@ -63,6 +65,29 @@ TEST_F(LevelBarTest, LooksAndABurstEndsOnTheLastValue) {
   const QImage over = uitest::render(*bar);
   EXPECT_EQ(over.size(), QSize(6, 100)) << "the part above the bar is not shown";
   EXPECT_EQ(uitest::pixel(over, *bar, Point{3, 95}), QColor(0, 255, 255));
+}
+
+TEST_F(LevelBarTest, MetersFromOtherThreadsHandOnlyValuesAndCoalesce) {
+  // Levels arrive from a capture thread; the bar may go before their updates run.
+  auto* bar = add(std::make_unique<NSVertProgressView>(Rect(20, 20, 6, 100)));
+  auto* wave = add(std::make_unique<VLVoiceWaveView>(Rect(40, 20, 300, 68)));
+  std::vector<std::thread> meters;
+  for (int t = 0; t < 4; ++t)
+    meters.emplace_back([bar, wave, t] {
+      for (int i = 0; i <= 500; ++i) {
+        bar->setProgress(t == 0 && i == 500 ? 0.75f : 0.1f);
+        wave->updateSampleData();
+      }
+    });
+  for (auto& m : meters) m.join();
+  bar->setProgress(0.75f);
+  uitest::drain();
+  EXPECT_FLOAT_EQ(bar->trackView()->frame().size.height, 75);
+  bar->setProgress(0.2f);
+  wave->updateSampleData();
+  bar->removeFromSuperview();
+  wave->removeFromSuperview();
+  uitest::drain();  // the two updates find their views gone
 }
 
 using WaveTest = Fixture;

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSocketNotifier>
+#include <QStyleHints>
 #include <QWindow>
 #include <algorithm>
 #include <cctype>
@@ -44,6 +45,7 @@ class InputFilter : public QObject {
  public:
   bool eventFilter(QObject* obj, QEvent* ev) override {
     if (!obj->isWindowType()) return false;
+    EventScope scope;
     switch (ev->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
@@ -84,6 +86,26 @@ class InputFilter : public QObject {
     return e;
   }
 
+  // Presses of one button close together in time and place count up (2 for a double click), as the
+  // platform's click count does.
+  int countClick(QMouseEvent* me) {
+    const double now = Dispatch::now();
+    const QPointF at = me->globalPosition();
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    const bool again = me->button() == lastButton_ && now - lastPress_ <= hints->mouseDoubleClickInterval() / 1000.0 &&
+                       (at - lastAt_).manhattanLength() <= hints->mouseDoubleClickDistance();
+    clicks_ = again ? clicks_ + 1 : 1;
+    lastPress_ = now;
+    lastAt_ = at;
+    lastButton_ = me->button();
+    g_pressClickCount = clicks_;
+    return clicks_;
+  }
+  double lastPress_ = -1e9;
+  QPointF lastAt_;
+  Qt::MouseButton lastButton_ = Qt::NoButton;
+  int clicks_ = 0;
+
   bool mouse(QWindow* qw, QMouseEvent* me) {
     Window* w = Dispatch::windowOfQWindow(qw);
     EventType type = EventType::None;
@@ -103,10 +125,15 @@ class InputFilter : public QObject {
                                                    : EventType::MouseMoved;
         break;
     }
+    // Qt's double-click event follows the second press, which already counted two: it is no press of its own.
+    if (me->type() == QEvent::MouseButtonDblClick) return false;
     Event e = makeMouse(qw, w, type, me->position(), me->modifiers());
-    e.clickCount = me->type() == QEvent::MouseButtonDblClick ? 2 : 1;
+    e.clickCount = me->type() == QEvent::MouseButtonPress ? countClick(me) : 1;
     e.buttonNumber = b == Qt::LeftButton ? 0 : b == Qt::RightButton ? 1 : 2;
+    Weak<Window> weak(w);
     if (!EventMonitor::runLocalMonitors(e)) return true;
+    // A monitor may have closed and destroyed the window: nothing of it is touched any more.
+    if (w && !weak) return true;
     if (w && (type == EventType::MouseMoved || type == EventType::LeftMouseUp)) w->updateTracking(&e);
     return false;
   }
@@ -115,9 +142,13 @@ class InputFilter : public QObject {
     Window* w = Dispatch::windowOfQWindow(qw);
     Event e = Dispatch::keyEvent(*ke);
     e.window = w;
+    Weak<Window> weak(w);
     if (!EventMonitor::runLocalMonitors(e)) return true;
+    // A monitor may have dropped the window's controller (Escape on an overlay): re-read it.
+    if (w && !weak) return true;
     if (e.type != EventType::KeyDown) return false;
     if (w && w->performKeyEquivalent(e)) return true;
+    if (w && !weak) return true;
     if ((e.modifierFlags & (ModifierFlag::Command | ModifierFlag::Option | ModifierFlag::Control)) && g_app &&
         g_app->mainMenu() && g_app->mainMenu()->performKeyEquivalent(e))
       return true;
@@ -127,7 +158,6 @@ class InputFilter : public QObject {
     const bool nativeEditor = focus && focus->window() == w->widget() && !dynamic_cast<ViewWidget*>(focus) &&
                               focus != w->widget();
     if (nativeEditor) return false;
-    Weak<Window> self(w);
     w->firstResponder()->keyDown(e);
     return true;
   }
@@ -297,6 +327,16 @@ void Application::activateIgnoringOtherApps(bool) {
 }
 
 std::vector<Window*> Application::windows() const { return d_->windows; }
+
+std::vector<Window*> Application::orderedWindows() const {
+  std::vector<Window*> shown;
+  for (Window* w : d_->windows)
+    if (w->isVisible()) shown.push_back(w);
+  std::stable_sort(shown.begin(), shown.end(), [](const Window* a, const Window* b) {
+    return a->level() != b->level() ? a->level() > b->level() : a->orderSeq_ > b->orderSeq_;
+  });
+  return shown;
+}
 
 Window* Application::keyWindow() const {
   QWidget* active = QApplication::activeWindow();

@@ -81,6 +81,8 @@ class Application {
   bool isActive() const;
   void activateIgnoringOtherApps(bool flag);
   std::vector<Window*> windows() const;
+  // The shown windows from front to back as the layer stacked them: by level, then by last order-front.
+  std::vector<Window*> orderedWindows() const;
   Window* keyWindow() const;
   Window* mainWindow() const;
 

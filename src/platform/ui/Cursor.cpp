@@ -3,12 +3,21 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QWidget>
+#include <optional>
+
+#include "Application.h"
+#include "Window.h"
 
 namespace ui {
 namespace {
 
 int g_pushed = 0;
 int g_hidden = 0;
+std::optional<Cursor>& currentCursor() {
+  static std::optional<Cursor> c;
+  return c;
+}
 
 }  // namespace
 
@@ -24,20 +33,33 @@ QCursor Cursor::toQCursor() const {
     case Shape::ClosedHand: return QCursor(Qt::ClosedHandCursor);
     case Shape::ResizeLeftRight: return QCursor(Qt::SizeHorCursor);
     case Shape::ResizeUpDown: return QCursor(Qt::SizeVerCursor);
+    case Shape::ResizeNorthEastSouthWest: return QCursor(Qt::SizeBDiagCursor);
+    case Shape::ResizeNorthWestSouthEast: return QCursor(Qt::SizeFDiagCursor);
     case Shape::OperationNotAllowed: return QCursor(Qt::ForbiddenCursor);
     case Shape::Custom: break;
   }
   if (!image_) return QCursor(Qt::ArrowCursor);
-  return QCursor(QPixmap::fromImage(image_.toQImage(1.0)), static_cast<int>(hotSpot_.x),
-                 static_cast<int>(hotSpot_.y));
+  if (!built_) {
+    // Drawn at the density of the sharpest screen; the hot spot stays in points.
+    const double scale = qGuiApp ? std::max(1.0, qGuiApp->devicePixelRatio()) : 1.0;
+    QPixmap pm = QPixmap::fromImage(image_.toQImage(scale));
+    pm.setDevicePixelRatio(scale);
+    built_ = std::make_shared<QCursor>(pm, static_cast<int>(hotSpot_.x), static_cast<int>(hotSpot_.y));
+  }
+  return *built_;
 }
 
 void Cursor::set() const {
-  if (g_pushed > 0)
+  if (g_pushed > 0) {
     QGuiApplication::changeOverrideCursor(toQCursor());
-  else
-    push();
+    return;
+  }
+  currentCursor() = *this;
+  if (Application* app = Application::shared())
+    for (Window* w : app->windows()) w->widget()->setCursor(toQCursor());
 }
+
+const Cursor* Cursor::current() { return currentCursor() ? &*currentCursor() : nullptr; }
 
 void Cursor::push() const {
   QGuiApplication::setOverrideCursor(toQCursor());

@@ -12,7 +12,7 @@ namespace ui {
 class Cursor {
  public:
   enum class Shape { Arrow, PointingHand, IBeam, Crosshair, OpenHand, ClosedHand, ResizeLeftRight, ResizeUpDown,
-                     OperationNotAllowed, Custom };
+                     OperationNotAllowed, Custom, ResizeNorthEastSouthWest, ResizeNorthWestSouthEast };
 
   Cursor() = default;
   Cursor(const Image& image, Point hotSpot);
@@ -26,18 +26,26 @@ class Cursor {
   static Cursor resizeLeftRightCursor() { return Cursor(Shape::ResizeLeftRight); }
   static Cursor resizeUpDownCursor() { return Cursor(Shape::ResizeUpDown); }
   static Cursor operationNotAllowedCursor() { return Cursor(Shape::OperationNotAllowed); }
+  // The diagonal resize cursors of a selection's corners.
+  static Cursor resizeNorthEastSouthWestCursor() { return Cursor(Shape::ResizeNorthEastSouthWest); }
+  static Cursor resizeNorthWestSouthEastCursor() { return Cursor(Shape::ResizeNorthWestSouthEast); }
 
   Shape shape() const { return shape_; }
   const Image& image() const { return image_; }
   Point hotSpot() const { return hotSpot_; }
 
-  // Makes this the cursor of the application until another is set (a push/pop stack over the views' own).
+  // Makes this the current cursor over the application's windows, until another is set or the pointer enters
+  // or leaves a view's cursor rectangle (which then decides). Inside a push it changes the pushed cursor.
   void set() const;
+  // push/pop: a stack of cursors over everything else, cursor rectangles included.
   void push() const;
   static void pop();
   static void hide();
   static void unhide();
+  // The cursor last made current by set(), else none.
+  static const Cursor* current();
 
+  // An image cursor is built once, at the screens' pixel density.
   QCursor toQCursor() const;
   friend bool operator==(const Cursor& a, const Cursor& b) {
     return a.shape_ == b.shape_ && a.image_ == b.image_ && a.hotSpot_ == b.hotSpot_;
@@ -48,6 +56,7 @@ class Cursor {
   Shape shape_ = Shape::Arrow;
   Image image_;
   Point hotSpot_;
+  mutable std::shared_ptr<QCursor> built_;  // shared by copies
 };
 
 }  // namespace ui

@@ -14,10 +14,26 @@
 #include "Application.h"
 #include "KeyCodes.h"
 #include "Screen.h"
+#include "TextField.h"
 #include "View.h"
 #include "Window.h"
+#include "x11/WindowSystem.h"
 
 namespace ui::detail {
+
+int g_eventDepth = 0;
+int g_pressClickCount = 1;
+
+void disposeWidget(QWidget* w) {
+  if (!w) return;
+  w->hide();
+  if (g_eventDepth > 0) {
+    w->setParent(nullptr);
+    w->deleteLater();
+  } else {
+    delete w;
+  }
+}
 
 void postToMainLoop(std::function<void()> fn) {
   QObject* ctx = QCoreApplication::instance();
@@ -146,9 +162,10 @@ void ViewWidget::paintEvent(QPaintEvent* e) {
   view_->paintView(dirty);
 }
 
-void ViewWidget::mousePressEvent(QMouseEvent* e) { pressOrDoubleClick(e, 1); }
+void ViewWidget::mousePressEvent(QMouseEvent* e) { pressOrDoubleClick(e, g_pressClickCount); }
 
-void ViewWidget::mouseDoubleClickEvent(QMouseEvent* e) { pressOrDoubleClick(e, 2); }
+// Qt follows the second press of a double click with an event of its own: that press already counted two.
+void ViewWidget::mouseDoubleClickEvent(QMouseEvent* e) { e->accept(); }
 
 void ViewWidget::pressOrDoubleClick(QMouseEvent* e, int clickCount) {
   e->accept();
@@ -158,6 +175,15 @@ void ViewWidget::pressOrDoubleClick(QMouseEvent* e, int clickCount) {
   const EventType t = e->button() == Qt::LeftButton    ? EventType::LeftMouseDown
                       : e->button() == Qt::RightButton ? EventType::RightMouseDown
                                                        : EventType::OtherMouseDown;
+  // A left press makes the view under it first responder when it accepts, before it sees the press.
+  auto* editor = w ? dynamic_cast<FieldEditor*>(w->firstResponder()) : nullptr;
+  const bool editingIt = editor && editor->editedField() == view_;
+  if (w && t == EventType::LeftMouseDown && view_->acceptsFirstResponder() && w->firstResponder() != view_ &&
+      !editingIt) {
+    Weak<View> self(view_);
+    w->makeFirstResponder(view_);
+    if (!self) return;
+  }
   Dispatch::mouseEventForView(view_, e, t, clickCount);
 }
 
@@ -212,11 +238,17 @@ void ViewWidget::resizeEvent(QResizeEvent*) {
   if (view_) view_->applyMaskToWidget();
 }
 
+bool ViewWidget::event(QEvent* e) {
+  EventScope scope;
+  return QWidget::event(e);
+}
+
 // ---------------------------------------------------------------- WindowWidget
 
 WindowWidget::WindowWidget(Window* window) : window_(window) {
   setMouseTracking(true);
-  setAttribute(Qt::WA_TranslucentBackground);
+  // Without a compositing manager an ARGB window shows garbage where it is clear: such windows stay opaque.
+  if (x11::available() ? x11::compositorRunning() : true) setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_QuitOnClose, false);
 }
 
@@ -243,6 +275,7 @@ void WindowWidget::closeEvent(QCloseEvent* e) {
 }
 
 bool WindowWidget::event(QEvent* e) {
+  EventScope scope;
   if (window_) {
     switch (e->type()) {
       case QEvent::WindowActivate: window_->keyStatusChanged(true); break;

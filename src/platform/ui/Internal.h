@@ -19,6 +19,22 @@ class Window;
 
 namespace detail {
 
+// How deep the layer is inside Qt's delivery of an input or window event. A widget whose view or window dies
+// inside one is deleted once the event is over (Qt touches the receiver after the handler returns).
+extern int g_eventDepth;
+struct EventScope {
+  EventScope() { ++g_eventDepth; }
+  ~EventScope() { --g_eventDepth; }
+  EventScope(const EventScope&) = delete;
+  EventScope& operator=(const EventScope&) = delete;
+};
+// The click count of the press being delivered: 2 for the second press of a double click, and so on. The
+// application's input filter counts; the views take it from here.
+extern int g_pressClickCount;
+
+// Hides and deletes a widget whose view or window is gone: at once, or after the current event.
+void disposeWidget(QWidget* w);
+
 // The widget of a view: paints it and hands mouse input to it.
 class ViewWidget : public QWidget {
  public:
@@ -36,6 +52,7 @@ class ViewWidget : public QWidget {
   void mouseReleaseEvent(QMouseEvent*) override;
   void wheelEvent(QWheelEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  bool event(QEvent*) override;
 
  private:
   View* view_;

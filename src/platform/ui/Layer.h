@@ -3,8 +3,10 @@
 // shape sublayers. Changes redraw the view.
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "Animation.h"
 #include "Color.h"
 #include "GraphicsContext.h"
 
@@ -16,7 +18,9 @@ class ShapeLayer;
 class Layer {
  public:
   Layer() = default;
-  virtual ~Layer() = default;
+  virtual ~Layer();
+  Layer(const Layer&) = delete;
+  Layer& operator=(const Layer&) = delete;
 
   const OptionalColor& backgroundColor() const { return backgroundColor_; }
   void setBackgroundColor(OptionalColor c);
@@ -39,6 +43,26 @@ class Layer {
   const std::vector<std::shared_ptr<Layer>>& sublayers() const { return sublayers_; }
   Layer* superlayer() const { return superlayer_; }
 
+  // The point the layer turns about, in units of its size: (0, 0) the bottom left (the default), (0.5, 0.5)
+  // the centre. Moves nothing by itself.
+  Point anchorPoint() const { return anchorPoint_; }
+  void setAnchorPoint(Point p);
+  // The root layer's frame is its view's frame.
+  Rect frame() const;
+  void setFrame(const Rect& r);
+  // transform.rotation.z: radians counter-clockwise about the anchor point (drawn for a view's root layer).
+  double rotation() const { return rotation_; }
+  void setRotation(double radians);
+  // The values drawn now: the layer's own, or what its running animations make of them.
+  double presentationRotation() const;
+  double presentationOpacity() const;
+
+  // Layer animations (see Animation.h); one per key, a new one replaces the old.
+  void addAnimation(const BasicAnimation& animation, const std::string& key);
+  void removeAnimationForKey(const std::string& key);
+  void removeAllAnimations();
+  const BasicAnimation* animationForKey(const std::string& key) const;
+
   // The view this layer backs (of its root layer), else none.
   View* view() const;
   void setNeedsDisplay();
@@ -58,6 +82,19 @@ class Layer {
   double opacity_ = 1;
   std::shared_ptr<ShapeLayer> mask_;
   std::vector<std::shared_ptr<Layer>> sublayers_;
+  Point anchorPoint_{0, 0};
+  double rotation_ = 0;
+  struct Running {
+    std::string key;
+    BasicAnimation animation;
+    double start;
+  };
+  std::vector<Running> animations_;
+  double animatedValue(const std::string& keyPath, double model) const;
+  // Drops animations that ran out (calling their didStop); true while some remain.
+  bool advance(double now);
+  friend void detail::advanceAnimations();
+  friend int detail::runningAnimationCount();
 };
 
 class ShapeLayer : public Layer {

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
+#include <QPointer>
 #include <QPixmap>
 #include <algorithm>
 #include <cctype>
@@ -218,7 +219,9 @@ bool Menu::popUpMenuPositioningItem(MenuItem* item, Point location, View* view) 
   } else {
     global = Screen::pointToQt(location);
   }
-  std::unique_ptr<QMenu> qmenu(makeQMenu(parent));
+  // The window's widget parents the Qt menu (placement, transient-for) and deletes it with itself when the
+  // window goes while the menu is open; this guard is the only other holder and never deletes it twice.
+  QPointer<QMenu> qmenu(makeQMenu(parent));
   QAction* at = nullptr;
   if (item) {
     const int idx = indexOfItem(item);
@@ -234,7 +237,7 @@ bool Menu::popUpMenuPositioningItem(MenuItem* item, Point location, View* view) 
   g_execChoice = &choice;
   qmenu->exec(global, at);
   g_execChoice = outer;
-  qmenu.reset();
+  delete qmenu.data();
   if (!choice) return false;
   choice();
   return true;

@@ -10,11 +10,24 @@
 
 #include "Internal.h"
 #include "Window.h"
+#include "platform/foundation/NotificationCenter.h"
 
 namespace ui {
 namespace {
 
 int roundEdge(double v) { return static_cast<int>(std::lround(v)); }
+
+// Deletes a removed view that nobody added again when Qt deletes it.
+class Disposal : public QObject {
+ public:
+  explicit Disposal(View* v) : view_(v) {}
+  ~Disposal() override {
+    if (View* v = view_.get(); v && v->isDisposing()) delete v;
+  }
+
+ private:
+  Weak<View> view_;
+};
 
 }  // namespace
 
@@ -54,7 +67,7 @@ View::~View() {
   for (auto& a : trackingAreas_) a->view_ = nullptr;
   if (layer_) layer_->view_ = nullptr;
   widget_->detachView();
-  delete widget_;
+  detail::disposeWidget(widget_);
 }
 
 QWidget* View::widget() const { return widget_; }
@@ -79,10 +92,13 @@ void View::setFrameOrigin(Point origin) { setFrame(Rect(origin, frame_.size)); }
 void View::setFrameSize(Size size) { setFrame(Rect(frame_.origin, size)); }
 
 void View::setBoundsOrigin(Point origin) {
+  if (boundsOrigin_ == origin) return;
   boundsOrigin_ = origin;
   placeSubviewWidgets();
   setNeedsDisplay();
   geometryChanged();
+  if (postsBoundsChangedNotifications)
+    foundation::NotificationCenter::defaultCenter().postNotification(ViewBoundsDidChangeNotification, this);
 }
 
 void View::setFlipped(bool flipped) {
@@ -299,12 +315,10 @@ void View::removeFromSuperview() {
   const bool owned = ownedBySuperview_;
   detachFromSuperview();
   if (owned) {
-    // Kept until the next turn of the loop, so that a view may remove itself from inside its own handlers.
+    // Kept until control is back in the loop that runs now, so that a view may remove itself from inside its
+    // own handlers; a modal, menu or tracking loop started meanwhile does not delete it (Qt's deferred delete).
     disposing_ = true;
-    Weak<View> weak(this);
-    detail::postToMainLoop([weak] {
-      if (View* v = weak.get(); v && v->disposing_ && !v->superview_) delete v;
-    });
+    (new Disposal(this))->deleteLater();
   }
 }
 
@@ -373,7 +387,7 @@ bool View::isHiddenOrHasHiddenAncestor() const {
 
 void View::setAlphaValue(double alpha) {
   alpha_ = std::clamp(alpha, 0.0, 1.0);
-  const double a = alpha_ * (layer_ ? layer_->opacity() : 1.0);
+  const double a = alpha_ * (layer_ ? layer_->presentationOpacity() : 1.0);
   if (a >= 1.0) {
     widget_->setGraphicsEffect(nullptr);
   } else {
@@ -465,6 +479,16 @@ void View::paintView(const Rect& dirtyRect) {
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.setRenderHint(QPainter::TextAntialiasing);
   const QRectF all(0, 0, frame_.size.width, frame_.size.height);
+  if (layer_) {
+    if (const double turn = layer_->presentationRotation(); turn != 0) {
+      // Counter-clockwise in the design's y-up terms is clockwise-negative on Qt's y-down painter.
+      const Point a = layer_->anchorPoint();
+      const double ax = a.x * all.width(), ay = (1 - a.y) * all.height();
+      painter.translate(ax, ay);
+      painter.rotate(-turn * 180.0 / M_PI);
+      painter.translate(-ax, -ay);
+    }
+  }
   QPainterPath shape;
   const double radius = layer_ ? layer_->cornerRadius() : 0;
   if (radius > 0)

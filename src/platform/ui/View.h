@@ -6,13 +6,16 @@
 //
 // Ownership: a subview added as std::unique_ptr belongs to its superview and dies with it; a subview added by
 // pointer stays its owner's, and leaves the superview when it dies. removeFromSuperview() detaches a view; one
-// that belonged to its superview is destroyed on the next turn of the main loop (takeFromSuperview() hands it
-// back instead).
+// that belonged to its superview is destroyed once control is back in the event loop that was running (never
+// inside a modal, menu or tracking loop begun after the removal), unless it was added again by then. A view
+// that is to come back is taken with takeFromSuperview() and held; other references to views are Weak<>.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Animation.h"
 #include "Coder.h"
 #include "Cursor.h"
 #include "Geometry.h"
@@ -41,6 +44,10 @@ constexpr uint32_t MaxYMargin = 32;
 
 enum class WindowOrderingMode { Below = -1, Out = 0, Above = 1 };
 
+// Posted through foundation::NotificationCenter with the view as the object when a view that posts them
+// changes its bounds (a clip view scrolling): observe it with the clip view as the object.
+inline constexpr const char* ViewBoundsDidChangeNotification = "NSViewBoundsDidChangeNotification";
+
 class View : public Responder {
  public:
   explicit View(const Rect& frame = Rect());
@@ -54,6 +61,8 @@ class View : public Responder {
   void setFrameSize(Size size);
   Rect bounds() const { return Rect(boundsOrigin_, frame_.size); }
   void setBoundsOrigin(Point origin);
+  // Whether a change of the bounds posts ViewBoundsDidChangeNotification.
+  bool postsBoundsChangedNotifications = true;
   virtual bool isFlipped() const { return flipped_; }
   void setFlipped(bool flipped);
   uint32_t autoresizingMask() const { return autoresizingMask_; }
@@ -90,6 +99,8 @@ class View : public Responder {
   void addSubview(View* view, WindowOrderingMode place = WindowOrderingMode::Above, View* relativeTo = nullptr);
   void removeFromSuperview();
   std::unique_ptr<View> takeFromSuperview();
+  // Removed while owned and not yet destroyed (see the top of this file).
+  bool isDisposing() const { return disposing_ && !superview_; }
   bool isDescendantOf(const View* ancestor) const;
   // Self or the nearest descendant (breadth first) with the tag.
   View* viewWithTag(long tag);
@@ -118,6 +129,12 @@ class View : public Responder {
   virtual void drawRect(const Rect& dirtyRect, GraphicsContext& context) {}
   const std::string& toolTip() const { return toolTip_; }
   void setToolTip(const std::string& tip);
+
+  // --- Animation (Animation.h)
+  Animator animator() { return Animator(this); }
+  // The view's own animatable properties: the current value of `key`, else none (not animatable).
+  virtual std::optional<AnimatableValue> animatableValue(const std::string& key) const { return std::nullopt; }
+  virtual void setAnimatableValue(const std::string& key, const AnimatableValue& value) {}
 
   bool needsLayout() const { return needsLayout_; }
   void setNeedsLayout(bool needs = true);

@@ -1,5 +1,7 @@
 #pragma once
 // A weak reference to a view, window or other responder of the layer: it answers none once the object is gone.
+// Main thread only, like the objects it refers to: make it, copy it and read it there. Work from another
+// thread hands values to the main queue and lets the main queue find the object.
 #include <memory>
 
 namespace ui {

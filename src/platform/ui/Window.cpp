@@ -5,14 +5,21 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "Application.h"
 #include "Internal.h"
 #include "TextField.h"
 #include "WindowController.h"
+#include "x11/WindowSystem.h"
 
 namespace ui {
+namespace {
+
+uint64_t g_orderCounter = 0;
+
+}  // namespace
 
 struct Window::Tracking {
   QEventLoop loop;
@@ -40,12 +47,18 @@ Window::~Window() {
   clearLifeToken();
   endTracking();
   if (fieldEditor_) fieldEditor_->endEditing();
+  if (holdsKeyboard_) giveKeyboardBack();
   if (Application* app = Application::shared()) app->unregisterWindow(this);
   widget_->detachWindow();
   contentView_ = nullptr;
   frameView_.reset();
   fieldEditor_.reset();
-  widget_.reset();
+  // A menu open over the window closes with it (its exec returns).
+  for (QWidget* child : widget_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (child->isWindow() && child->isVisible()) child->close();
+  // The window may die inside one of its widget's own events (a close button, a key handler): Qt still
+  // touches the widget when the handler returns, so the widget goes once the event is over.
+  detail::disposeWidget(widget_.release());
 }
 
 QWidget* Window::widget() const { return widget_.get(); }
@@ -65,6 +78,7 @@ void Window::setFrame(const Rect& frame, bool display) {
   widget_->suppressGeometry = false;
   if (old.size != frame.size || frameView_->frame().size != frame.size)
     frameView_->setFrame(Rect(0, 0, frame.size.width, frame.size.height));
+  if (old.size != frame.size) applyShapes();
   if (display) widget_->update();
   if (delegate_ && old.size != frame.size) delegate_->windowDidResize(*this);
   if (delegate_ && old.origin != frame.origin) delegate_->windowDidMove(*this);
@@ -124,6 +138,7 @@ void Window::frameChangedByQt(bool resized, bool moved) {
   const Rect old = frame_;
   frame_ = Screen::rectFromQt(g);
   if (old.size != frame_.size) frameView_->setFrame(Rect(0, 0, frame_.size.width, frame_.size.height));
+  if (old.size != frame_.size) applyShapes();
   if (delegate_ && old.size != frame_.size) delegate_->windowDidResize(*this);
   if (delegate_ && old.origin != frame_.origin) delegate_->windowDidMove(*this);
 }
@@ -184,8 +199,10 @@ void Window::setStyleMask(uint32_t mask) {
 }
 
 void Window::setLevel(int level) {
+  if (level_ == level) return;
   level_ = level;
   applyFlags();
+  if (isVisible()) restackRaised();
 }
 
 void Window::setOpaque(bool opaque) {
@@ -240,21 +257,120 @@ void Window::applyFlags() {
     if ((styleMask_ & Resizable) && !zoomHidden_) f |= Qt::WindowMaximizeButtonHint;
   }
   if (level_ > WindowLevel::Normal) f |= Qt::WindowStaysOnTopHint;
+  if (bypassesWM_) f |= Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint;
   if (ignoresMouseEvents_) f |= Qt::WindowTransparentForInput;
-  if (styleMask_ & NonactivatingPanel) f |= Qt::WindowDoesNotAcceptFocus;
-  widget_->setAttribute(Qt::WA_ShowWithoutActivating, (styleMask_ & NonactivatingPanel) != 0);
+  // A non-activating panel is not given the focus when shown; one that says it can become key may still take
+  // it when asked (the virtual answer is read from the first show on, not while the window is being built).
+  const bool nonactivating = (styleMask_ & NonactivatingPanel) != 0;
+  if (nonactivating && !(constructed_ && canBecomeKeyWindow())) f |= Qt::WindowDoesNotAcceptFocus;
+  widget_->setAttribute(Qt::WA_ShowWithoutActivating, nonactivating);
   if (widget_->windowFlags() == f) return;
-  const bool visible = widget_->isVisible();
-  widget_->setWindowFlags(f);
-  if (visible) widget_->show();
+  if (QWindow* handle = widget_->windowHandle()) {
+    // Changed in place: QWidget::setWindowFlags would hide the window and map it again.
+    widget_->overrideWindowFlags(f);
+    handle->setFlags(f);
+    applyShapes();  // the platform resets the input shape when it applies the flags
+  } else {
+    widget_->setWindowFlags(f);
+  }
+}
+
+void Window::setBypassesWindowManager(bool bypass) {
+  if (bypassesWM_ == bypass) return;
+  bypassesWM_ = bypass;
+  applyFlags();
+}
+
+void Window::setShapeRegion(const std::vector<Rect>& visible) {
+  shape_ = visible;
+  applyShapes();
+}
+
+void Window::clearShapeRegion() {
+  shape_.reset();
+  applyShapes();
+}
+
+void Window::setInputRegion(const std::vector<Rect>& rects) {
+  input_ = rects;
+  applyShapes();
+}
+
+void Window::clearInputRegion() {
+  input_.reset();
+  applyShapes();
+}
+
+std::vector<Rect> Window::rectsOutside(const Rect& bounds, const Rect& hole) {
+  const Rect h = bounds.intersection(hole);
+  if (h.isEmpty()) return {bounds};
+  std::vector<Rect> out;
+  auto add = [&](double x, double y, double w, double hh) {
+    if (w > 0 && hh > 0) out.emplace_back(x, y, w, hh);
+  };
+  add(bounds.minX(), bounds.minY(), bounds.width(), h.minY() - bounds.minY());  // below
+  add(bounds.minX(), h.maxY(), bounds.width(), bounds.maxY() - h.maxY());       // above
+  add(bounds.minX(), h.minY(), h.minX() - bounds.minX(), h.height());           // left
+  add(h.maxX(), h.minY(), bounds.maxX() - h.maxX(), h.height());                // right
+  return out;
+}
+
+bool Window::compositingManagerRunning() { return x11::compositorRunning(); }
+
+void Window::applyShapes() {
+  if (!widget_->testAttribute(Qt::WA_WState_Created) || !x11::available()) return;
+  const double scale = widget_->devicePixelRatioF();
+  const double height = frame_.size.height;
+  auto toPixels = [&](const std::vector<Rect>& rects) {
+    std::vector<x11::PixelRect> px;
+    for (const Rect& r : rects) {
+      const Rect i = r.integral();
+      if (i.isEmpty()) continue;
+      px.push_back({static_cast<int16_t>(std::lround(i.minX() * scale)),
+                    static_cast<int16_t>(std::lround((height - i.maxY()) * scale)),
+                    static_cast<uint16_t>(std::lround(i.width() * scale)),
+                    static_cast<uint16_t>(std::lround(i.height() * scale))});
+    }
+    return px;
+  };
+  const uint64_t id = widget_->winId();
+  if (shape_)
+    x11::setShape(id, x11::ShapeKind::Bounding, toPixels(*shape_));
+  else
+    x11::setShape(id, x11::ShapeKind::Bounding, std::nullopt);
+  if (ignoresMouseEvents_)
+    x11::setShape(id, x11::ShapeKind::Input, std::vector<x11::PixelRect>{});
+  else if (input_)
+    x11::setShape(id, x11::ShapeKind::Input, toPixels(*input_));
+  else
+    x11::setShape(id, x11::ShapeKind::Input, std::nullopt);
 }
 
 // ---------------------------------------------------------------- ordering
 
 void Window::orderFront() {
+  constructed_ = true;
+  applyFlags();
+  const bool wasVisible = widget_->isVisible();
   widget_->show();
+  if (!wasVisible) applyShapes();
+  orderSeq_ = ++g_orderCounter;
   widget_->raise();
+  restackRaised();
   updateTracking(nullptr);
+}
+
+void Window::restackRaised() {
+  Application* app = Application::shared();
+  if (!app) return;
+  std::vector<Window*> raised;
+  for (Window* w : app->windows())
+    if (w->level_ > WindowLevel::Normal && w->isVisible()) raised.push_back(w);
+  std::stable_sort(raised.begin(), raised.end(), [](const Window* a, const Window* b) {
+    return a->level_ != b->level_ ? a->level_ < b->level_ : a->orderSeq_ < b->orderSeq_;
+  });
+  if (!x11::available()) return;  // nothing to stack offscreen
+  for (Window* w : raised) w->widget_->raise();
 }
 
 void Window::makeKeyAndOrderFront() {
@@ -265,16 +381,45 @@ void Window::makeKeyAndOrderFront() {
 void Window::orderFrontRegardless() { orderFront(); }
 
 void Window::orderBack() {
+  constructed_ = true;
+  applyFlags();
   widget_->show();
   widget_->lower();
+  restackRaised();
 }
 
-void Window::orderOut() { widget_->hide(); }
+void Window::orderOut() {
+  if (holdsKeyboard_) giveKeyboardBack();
+  widget_->hide();
+}
 
 void Window::makeKeyWindow() {
+  constructed_ = true;
   if (!canBecomeKeyWindow()) return;
+  applyFlags();
+  if (bypassesWM_ && isVisible()) takeKeyboard();
   widget_->activateWindow();
   if (QWindow* w = widget_->windowHandle()) w->requestActivate();
+}
+
+void Window::takeKeyboard() {
+  // No window manager hands the focus to an overlay: it takes it from the server itself and remembers
+  // whom to give it back to.
+  if (holdsKeyboard_) return;
+  const uint64_t mine = widget_->winId();
+  const uint64_t current = x11::inputFocus();
+  focusBefore_ = current == mine ? 0 : current;
+  holdsKeyboard_ = true;
+}
+
+void Window::giveKeyboardBack() {
+  holdsKeyboard_ = false;
+  const uint64_t before = focusBefore_;
+  focusBefore_ = 0;
+  if (!widget_ || !widget_->testAttribute(Qt::WA_WState_Created)) return;
+  // Only when the focus is still this overlay's: the user may have moved on meanwhile.
+  if (x11::inputFocus() != widget_->winId()) return;
+  if (before && x11::isViewable(before)) x11::setInputFocus(before);
 }
 
 void Window::makeMainWindow() {
@@ -295,12 +440,15 @@ void Window::close() {
   if (delegate_) delegate_->windowWillClose(*this);
   if (!self) return;
   if (fieldEditor_) fieldEditor_->endEditing();
+  if (holdsKeyboard_) giveKeyboardBack();
   widget_->hide();
 }
 
 void Window::performClose() {
+  Weak<Window> self(this);
   if (delegate_ && !delegate_->windowShouldClose(*this)) return;
-  close();
+  // The delegate may have let go of the window while it was asked.
+  if (self) close();
 }
 
 void Window::keyStatusChanged(bool key) {
@@ -458,14 +606,7 @@ void Window::updateTracking(const Event* e) {
   };
   walk(frameView_.get());
 
-  // Cursor rects: the deepest view under the pointer that has one there.
-  const Cursor* cursor = nullptr;
-  for (View* v = frameView_->hitTest(loc); v && !cursor; v = v->superview())
-    cursor = v->cursorAtPoint(v->convertPointFromView(loc, nullptr));
-  if (cursor)
-    widget_->setCursor(cursor->toQCursor());
-  else
-    widget_->unsetCursor();
+  applyCursorRects(loc);
 
   Weak<Window> self(this);
   for (const Pending& p : out) {
@@ -485,6 +626,45 @@ void Window::updateTracking(const Event* e) {
     else
       owner->mouseMoved(ev);
   }
+}
+
+void Window::applyCursorRects(Point loc) {
+  // The deepest view under the pointer that has a cursor rectangle there decides; the widget's cursor changes
+  // only when the pointer enters or leaves such a rectangle, so a cursor set() in between stays.
+  const Cursor* cursor = nullptr;
+  if (cursorRectsEnabled_)
+    for (View* v = frameView_->hitTest(loc); v && !cursor; v = v->superview())
+      cursor = v->cursorAtPoint(v->convertPointFromView(loc, nullptr));
+  if (cursor) {
+    if (rectCursor_ && *rectCursor_ == *cursor) return;
+    widget_->setCursor(cursor->toQCursor());
+    rectCursor_ = *cursor;
+  } else if (rectCursor_) {
+    rectCursor_.reset();
+    widget_->unsetCursor();
+  }
+}
+
+void Window::disableCursorRects() { cursorRectsEnabled_ = false; }
+
+void Window::enableCursorRects() { cursorRectsEnabled_ = true; }
+
+void Window::resetCursorRects() {
+  std::vector<View*> stack{frameView_.get()};
+  while (!stack.empty()) {
+    View* v = stack.back();
+    stack.pop_back();
+    v->discardCursorRects();
+    v->resetCursorRects();
+    for (View* c : v->subviews_) stack.push_back(c);
+  }
+  if (isVisible()) applyCursorRects(mouseLocationOutsideOfEventStream());
+}
+
+void Window::invalidateCursorRectsForView(View* view) {
+  if (!view || view->window() != this) return;
+  view->discardCursorRects();
+  view->resetCursorRects();
 }
 
 bool Window::performKeyEquivalent(const Event& e) {

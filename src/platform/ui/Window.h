@@ -2,10 +2,27 @@
 // Windows and panels. A window's frame is its content rectangle in global screen coordinates (origin at the
 // bottom left of the main screen, y up); the window manager's decorations, where there are any, lie outside it.
 // The window's root view (the frame view) fills the frame and holds the content view.
+//
+// Levels: windows above WindowLevel::Normal keep their order among themselves. Every order-front restacks the
+// raised windows by level (ties: the one ordered front last is on top), so floating < shielding + 0..4 < 1020
+// hold whichever was shown last. Changing the level of a shown window restacks at once.
+//
+// A screen-wide overlay (region selection, the countdown, the drawing canvas):
+//   auto w = std::make_unique<ui::Window>(screen.frame(), ui::WindowStyleMask::Borderless);
+//   w->setBypassesWindowManager(true);   // before the first show: no frame, placed and stacked by us alone
+//   w->setLevel(1020);
+//   if (!ui::Window::compositingManagerRunning()) { /* no see-through veil: cut a hole instead */
+//     w->setShapeRegion(ui::Window::rectsOutside(w->frameView()->bounds(), hole)); }
+//   w->setInputRegion({toolbarRect});    // clicks elsewhere reach the windows below
+//   w->makeKeyAndOrderFront();           // takes the keyboard; orderOut() gives it back to whoever had it
+// setIgnoresMouseEvents, setLevel and setStyleMask on a shown window change it in place, without hiding it.
+// Regions are in window coordinates (origin bottom left); they follow the window's size.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Color.h"
 #include "Geometry.h"
@@ -125,6 +142,25 @@ class Window : public Responder {
   // Shown in the title after the window's own (the application's badge, where the window shows it).
   void setTitleSuffix(const std::string& suffix);
 
+  // --- Overlays and shapes (see the top of this file)
+  bool bypassesWindowManager() const { return bypassesWM_; }
+  // Takes effect at the next show when the window is already on screen.
+  void setBypassesWindowManager(bool bypass);
+  // Only inside these rectangles is the window drawn and seen, by the user and by screen grabs; elsewhere
+  // what lies below shows through. Without a compositing manager this is the only way to see through.
+  void setShapeRegion(const std::vector<Rect>& visible);
+  void clearShapeRegion();
+  const std::optional<std::vector<Rect>>& shapeRegion() const { return shape_; }
+  // Only inside these rectangles does the window take the mouse; elsewhere presses reach what lies below.
+  void setInputRegion(const std::vector<Rect>& rects);
+  void clearInputRegion();
+  const std::optional<std::vector<Rect>>& inputRegion() const { return input_; }
+  // `bounds` less `hole`: up to four rectangles, for a shape with a hole in it.
+  static std::vector<Rect> rectsOutside(const Rect& bounds, const Rect& hole);
+  // Whether a compositing manager runs: only then do translucent windows blend with what lies below. Windows
+  // made without one are opaque (their clear parts show their background colour at full alpha).
+  static bool compositingManagerRunning();
+
   // --- Ordering and key status
   void makeKeyAndOrderFront();
   void orderFront();
@@ -154,6 +190,14 @@ class Window : public Responder {
   WindowController* windowController() const;
   void setWindowController(WindowController* c);
 
+  // Cursor rectangles of the views: while disabled they set no cursor.
+  void disableCursorRects();
+  void enableCursorRects();
+  bool areCursorRectsEnabled() const { return cursorRectsEnabled_; }
+  // Has every view (or one view) rebuild its cursor rectangles, and applies them.
+  void resetCursorRects();
+  void invalidateCursorRectsForView(View* view);
+
   // The X window id once the window exists on the display, else 0.
   uint64_t windowNumber() const;
   void display();
@@ -176,6 +220,7 @@ class Window : public Responder {
   friend class detail::Dispatch;
   friend class detail::InputFilter;
   friend class FieldEditor;
+  friend class Application;
   void trackingMoved(const Event& e);
   void trackingReleased(const Event& e);
   void endTracking();
@@ -187,6 +232,11 @@ class Window : public Responder {
   void keyStatusChanged(bool key);
   void updateTracking(const Event* moveOrNone);
   void setFirstResponderDirect(Responder* r) { first_.reset(r); }
+  void applyShapes();
+  void applyCursorRects(Point locationInWindow);
+  void restackRaised();
+  void takeKeyboard();
+  void giveKeyboardBack();
 
   std::unique_ptr<detail::WindowWidget> widget_;
   Rect frame_;
@@ -216,6 +266,15 @@ class Window : public Responder {
   bool moving_ = false;
   Point moveStartMouse_, moveStartOrigin_;
   bool wasKey_ = false;
+  bool bypassesWM_ = false;
+  std::optional<std::vector<Rect>> shape_;
+  std::optional<std::vector<Rect>> input_;
+  uint64_t orderSeq_ = 0;         // when the window was last ordered front
+  uint64_t focusBefore_ = 0;      // the X window that had the keyboard before this overlay took it
+  bool holdsKeyboard_ = false;
+  bool cursorRectsEnabled_ = true;
+  std::optional<Cursor> rectCursor_;  // the cursor rectangle's cursor now shown, else none
+  bool constructed_ = false;     // set at the first show or key request: virtual answers count from then on
 };
 
 // A panel: a window for tools and palettes.

@@ -121,6 +121,15 @@ void click(ui::View& v, ui::Point p, Qt::MouseButton b, Qt::KeyboardModifiers m)
 
 void click(ui::View& v) { click(v, centerOf(v)); }
 
+void doubleClick(ui::View& v, ui::Point p) {
+  press(v, p);
+  release(v, p);
+  press(v, p);
+  post(v, QEvent::MouseButtonDblClick, p, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  release(v, p);
+  drain();
+}
+
 void hover(ui::Window& w, ui::Point inWindow) {
   w.widget()->winId();
   QWindow* qw = w.widget()->windowHandle();

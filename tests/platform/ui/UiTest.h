@@ -30,6 +30,8 @@ void drag(ui::View& v, ui::Point p, Qt::MouseButton b = Qt::LeftButton);
 void release(ui::View& v, ui::Point p, Qt::MouseButton b = Qt::LeftButton);
 void click(ui::View& v, ui::Point p, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = Qt::NoModifier);
 void click(ui::View& v);
+// A double click as the display delivers it through Qt: press, release, press, Qt's double-click event, release.
+void doubleClick(ui::View& v, ui::Point p);
 // The pointer moving (no button held) to a point of the window's coordinates, and leaving the window.
 void hover(ui::Window& w, ui::Point inWindow);
 void hover(ui::View& v, ui::Point inView);
