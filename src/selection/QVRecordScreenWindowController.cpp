@@ -9,6 +9,7 @@
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/Animation.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/KeyCodes.h"
@@ -31,7 +32,6 @@ std::function<ui::Point()> QVRecordScreenWindowController::mouseLocation = [] { 
 namespace {
 
 constexpr int kRecordOverlayLevel = 1020;
-constexpr double kDefaultAnimationSeconds = 0.25;
 
 double floor4(double v) { return std::floor(v / 4) * 4; }
 
@@ -89,9 +89,8 @@ QVRecordScreenWindowController::QVRecordScreenWindowController(QVRecordScreenWin
 QVRecordScreenWindowController::~QVRecordScreenWindowController() {
   clearLifeToken();
   if (timerDuration) timerDuration->invalidate();
-  if (fadeTimer_) fadeTimer_->invalidate();
   if (eventMonitor) ui::Event::removeMonitor(eventMonitor);
-  if (ring_ && ring_->delegate == this) ring_->delegate = nullptr;
+  if (CircleCounterView* ring = ring_.get(); ring && ring->delegate == this) ring->delegate = nullptr;
   AppDelegate* app = AppDelegate::sharedInstance();
   if (app->recordWC == this) app->recordWC = nullptr;
   if (recordScreenView_) recordScreenView_->delegate = nullptr;
@@ -234,7 +233,6 @@ void QVRecordScreenWindowController::startRecorderScreen(const ScreenDescription
   // With the whole screen, only the chosen screen's overlay opens and confirms.
   if (!fullScreen || isChosen) {
     window_->makeKeyAndOrderFront();
-    overlay::takeKeyboard(*window_);
   }
 
   const ui::Rect r = wholeScreenRect(f.size);
@@ -306,7 +304,6 @@ void QVRecordScreenWindowController::orderOutWindow() {
 void QVRecordScreenWindowController::makeWindowKeyAndOrderFront() {
   if (!window_) return;
   window_->makeKeyAndOrderFront();
-  overlay::takeKeyboard(*window_);
 }
 
 void QVRecordScreenWindowController::removeRecordScreenViewFromSuperview() {
@@ -425,31 +422,11 @@ void QVRecordScreenWindowController::recordStartNote() {
   selectedRegion = selectedRegionForContentFrame(content, screenSize);
 
   ui::Weak<ui::Responder> self(this);
-  fadeOverlay(0.1, kDefaultAnimationSeconds, [self] {
-    if (auto* c = static_cast<QVRecordScreenWindowController*>(self.get())) c->showCircleDownCounter();
-  });
-}
-
-void QVRecordScreenWindowController::fadeOverlay(double to, double seconds, std::function<void()> completion) {
-  QVClipView* target = targetView();
-  if (!target) return;
-  const double from = target->overlayAlpha();
-  const double start = foundation::monotonicNow();
-  ui::Weak<ui::Responder> self(this);
-  if (fadeTimer_) fadeTimer_->invalidate();
-  fadeTimer_ = ui::Timer::scheduledTimer(1.0 / 60, true, [self, from, to, start, seconds, completion](ui::Timer& timer) {
-    auto* c = static_cast<QVRecordScreenWindowController*>(self.get());
-    QVClipView* view = c ? c->targetView() : nullptr;
-    if (!view) {
-      timer.invalidate();
-      return;
-    }
-    const double f = std::min(1.0, (foundation::monotonicNow() - start) / seconds);
-    view->setOverlayAlpha(from + (to - from) * f);
-    if (f < 1) return;
-    timer.invalidate();
-    completion();
-  });
+  ui::AnimationContext::runAnimationGroup([target](ui::AnimationContext&) { target->animator().setValue("overlayAlpha", 0.1); },
+                                          [self] {
+                                            if (auto* c = static_cast<QVRecordScreenWindowController*>(self.get()))
+                                              c->showCircleDownCounter();
+                                          });
 }
 
 void QVRecordScreenWindowController::showCircleDownCounter() {
@@ -480,24 +457,32 @@ void QVRecordScreenWindowController::showCircleDownCounter() {
   const int side = ringSide(content->bounds().size);
   const float seconds = countdownSeconds(foundation::UserDefaults::standard().objectForKey("RECORDTIME_DURATION"));
   consoleLog("countdown: %.f s", seconds);
-  ring_ = CircleDownCounter::showCircleDownWithSeconds(seconds, *content, ui::Size{double(side), double(side)}, 0);
-  ring_->delegate = this;
-  ring_->numberColor = ui::Color::whiteColor();
-  ring_->numberFont = ui::Font::fontWithName("Courier-Bold", 60);
-  ring_->circleColor = ui::Color::whiteColor();
-  ring_->circleBorderWidth = 10;
+  CircleCounterView* ring = CircleDownCounter::showCircleDownWithSeconds(seconds, *content, ui::Size{double(side), double(side)}, 0);
+  ring_.reset(ring);
+  ring->delegate = this;
+  ring->numberColor = ui::Color::whiteColor();
+  ring->numberFont = ui::Font::fontWithName("Courier-Bold", 60);
+  ring->circleColor = ui::Color::whiteColor();
+  ring->circleBorderWidth = 10;
 }
 
 void QVRecordScreenWindowController::counterDownFinished(CircleCounterView& counter) {
   consoleLog("%s", "-[QVRecordScreenWindowController counterDownFinished:]");
-  counter.setAlphaValue(0);
-  counter.delegate = nullptr;
-  counter.removeFromSuperview();
-  ring_ = nullptr;
   ui::Weak<ui::Responder> self(this);
-  dispatch::main().async([self] {
-    if (auto* c = static_cast<QVRecordScreenWindowController*>(self.get())) c->startRecording();
-  });
+  ui::Weak<CircleCounterView> ring(&counter);
+  ui::AnimationContext::runAnimationGroup(
+      [&counter](ui::AnimationContext& ctx) {
+        ctx.duration = 0;
+        counter.animator().setAlphaValue(0);
+        counter.animator().removeFromSuperview();
+      },
+      [self, ring] {
+        if (CircleCounterView* r = ring.get()) r->delegate = nullptr;
+        auto* c = static_cast<QVRecordScreenWindowController*>(self.get());
+        if (!c) return;
+        c->ring_.reset(nullptr);
+        c->startRecording();
+      });
 }
 
 // ---------------------------------------------------------------- recording

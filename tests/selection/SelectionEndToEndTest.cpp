@@ -64,8 +64,12 @@ void xdotool(const std::vector<std::string>& args) {
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool " << args.front();
 }
-// The pointer to a root position (top-left origin).
-void pointerTo(int x, int y) { xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}); }
+// The pointer to a root position (top-left origin); xdotool's --sync waits for a move, so none when it is there.
+void pointerTo(int x, int y) {
+  const auto at = windowserver::pointerLocation();
+  if (at && at->x == x && at->y == y) return;
+  xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+}
 
 using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
@@ -191,6 +195,11 @@ TEST_F(SelectionEndToEnd, DraggedAreaRecordsWhatLayUnderIt) {
   xdotool({"key", "Return"});
   ASSERT_TRUE(waitRecording());
   pointerTo(1800, 1000);
+  // The region is cut out of the overlay: there the overlay does not exist on the display.
+  ASSERT_TRUE(overlay() && overlay()->window()->shapeRegion());
+  const ui::Rect region = overlay()->selectedRegion;
+  EXPECT_EQ(region, ui::Rect(180, 660, 378, 288));
+  for (const ui::Rect& shown : *overlay()->window()->shapeRegion()) EXPECT_FALSE(shown.intersects(region));
   const std::string path = app->outputPath.get();
   testenv::runMainLoop(1.5);
   stop();
