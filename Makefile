@@ -3,8 +3,9 @@
 # build-tsan); `make asan-ui` runs only the ui and kit tests under AddressSanitizer + UBSan.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+PREFIX ?= $(HOME)/.local
 
-.PHONY: deps configure build run test bench clean asan tsan asan-ui
+.PHONY: deps configure build run test bench install clean asan tsan asan-ui
 
 deps:
 	bash scripts/install-deps.sh
@@ -32,6 +33,14 @@ tsan: deps
 
 asan-ui: deps
 	JOBS=$(JOBS) bash scripts/run-sanitized.sh address build-asan '^test_(ui|kit)(_|$$)'
+
+# The program, the desktop entry and the icon under PREFIX (bin/, lib/screentake/, share/applications/,
+# share/icons/); launchers list it from there.
+install: configure
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
+	cmake --build $(BUILD) -j $(JOBS) --target screentake
+	cmake --install $(BUILD)
+	@if command -v update-desktop-database >/dev/null; then update-desktop-database -q "$(PREFIX)/share/applications"; fi
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan

@@ -1,7 +1,9 @@
 #include "state/AppDelegate.h"
 
 #include "kit/QVButton.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TitleBar.h"
 #include "platform/ui/View.h"
 
 #include <mutex>

@@ -29,6 +29,7 @@ class PopUpButton;
 class ScrollView;
 class StatusItem;
 class TextField;
+class TitleBar;
 class View;
 class Window;
 }  // namespace ui
@@ -105,10 +106,16 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   // The level views' side of the metering, installed on the recorder with the views.
   metering::LevelContext levelContext();
   void applyLevelUpdate(const metering::LevelUpdate& update);
-  // The custom title strip along the top of the main window.
+  // The custom title strip along the top of the main window; its menu button opens the main menu.
   void buildTitleBar();
+  // The application's main menu: its items carry the text keys as identifiers and the commands' tags. Made
+  // with the window's layout; installed as the application's menu (its key equivalents work while the
+  // application has the focus).
+  void buildMainMenu();
+  // The action of the main menu's tagged items.
+  void showHelp(ui::MenuItem* sender);
   // Outlets the main window's custom title bar and monitors use (main-window instance).
-  std::unique_ptr<ui::View> windTitleBg;
+  std::unique_ptr<ui::TitleBar> windTitleBg;
   std::unique_ptr<ui::TextField> windTitleContent;
   uint64_t eventGlobalMonitor = 0, eventLocalMonitor = 0;
   // Held by the main-window instance (the layout hands them over).
@@ -292,5 +299,6 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   void loadSettings();
 
   std::unique_ptr<QVRecordManager> recordManager_;
+  std::unique_ptr<ui::Menu> mainMenuStore_;  // the main menu while no application holds it
   HomeMainWindow* window_ = nullptr;
 };

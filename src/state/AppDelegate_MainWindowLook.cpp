@@ -1,6 +1,5 @@
 // The main window's dark look and the hover images and text colours of its buttons.
 #include "kit/QVButton.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PopUpButton.h"
 #include "platform/ui/ScrollView.h"
@@ -211,24 +210,3 @@ void pauseEntered(QVButton& b, const Event&) {
 }
 
 }  // namespace MainWindowLook
-
-void AppDelegate::buildTitleBar() {
-  if (!window_) return;
-  const ui::Rect f = window_->frame();
-  windTitleBg = std::make_unique<View>(ui::Rect(0, f.height() - 28, f.width(), 28));
-  MainWindowLook::styleLayer(windTitleBg.get(), MainWindowLook::panelColour());
-  windTitleContent = TextField::labelWithString(foundation::Bundle::main().bundleName());
-  windTitleContent->setFrame(ui::Rect(0, 4, windTitleBg->frame().width(), 20));
-  windTitleContent->setDrawsBackground(true);
-  windTitleContent->setBackgroundColor(MainWindowLook::panelColour());
-  windTitleContent->setTextColor(Color::whiteColor());
-  windTitleContent->setAlignment(TextAlignment::Center);
-  windTitleContent->setFont(Font::systemFontOfSize(14));
-  windTitleContent->setEditable(false);
-  windTitleContent->setBordered(false);
-  window_->setMovableByWindowBackground(true);
-  window_->setTitleVisibility(WindowTitleVisibility::Hidden);
-  window_->setTitlebarAppearsTransparent(true);
-  windTitleBg->addSubview(windTitleContent.get());
-  window_->contentView()->addSubview(windTitleBg.get(), WindowOrderingMode::Above, infoView);
-}

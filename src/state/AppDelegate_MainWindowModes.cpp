@@ -13,6 +13,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TitleBar.h"
 #include "state/AppDelegate.h"
 #include "state/HomeMainWindow.h"
 #include "state/LanguageManager.h"

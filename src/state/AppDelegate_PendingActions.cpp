@@ -24,3 +24,4 @@ void AppDelegate::recordScreenClicked(ui::Control*) {}
 void AppDelegate::pauseOrResumeAction(ui::Control*) {}
 void AppDelegate::screenshort(ui::Control*) {}
 void AppDelegate::showDoodleToolAction(ui::Control*) {}
+void AppDelegate::showHelp(ui::MenuItem*) {}

@@ -205,14 +205,15 @@ void buildRecordControls(AppDelegate& o, View* info) {
   }
 }
 
+// Beside the camera tile while a screen recording runs, and in the band below the camera panel's preview.
 void buildTimeStrip(AppDelegate& o) {
-  o.recordingTimeBgViewStore = std::make_unique<View>(ui::Rect(24, 0, 276, 64));
+  o.recordingTimeBgViewStore = std::make_unique<View>(ui::Rect(24, 0, 176, 64));
   o.recordingTimeBgView = o.recordingTimeBgViewStore.get();
-  o.recordingTimeContentView = plainView(o.recordingTimeBgView, ui::Rect(0, 0, 276, 64));
-  View* timeBack = plainView(o.recordingTimeContentView, ui::Rect(12, 14, 124, 36));
-  o.recordCurrentTimelabel = label(timeBack, ui::Rect(0, 3, 124, 30), 22, TextAlignment::Center);
+  o.recordingTimeContentView = plainView(o.recordingTimeBgView, ui::Rect(0, 0, 176, 64));
+  View* timeBack = plainView(o.recordingTimeContentView, ui::Rect(12, 26, 152, 28));
+  o.recordCurrentTimelabel = label(timeBack, ui::Rect(0, 2, 152, 24), 18, TextAlignment::Center);
   o.recordCurrentTimelabel->setStringValue("00:00:00");
-  o.recordFileSizelabel = label(o.recordingTimeContentView, ui::Rect(144, 23, 126, 18), 12, TextAlignment::Left);
+  o.recordFileSizelabel = label(o.recordingTimeContentView, ui::Rect(12, 7, 152, 16), 11, TextAlignment::Center);
 }
 
 void buildSoundOnlyPanel(AppDelegate& o, View* info) {
@@ -245,51 +246,53 @@ void buildSoundOnlyPanel(AppDelegate& o, View* info) {
 
   auto wave = std::make_unique<ImageView>(ui::Rect(226, 70, 206, 68));
   o.voiceWaveView = info->addSubview(std::move(wave));
-  o.audioprogressLabel = label(info, ui::Rect(226, 48, 96, 18), 12, TextAlignment::Left);
-  o.audioFileSizeLabel = label(info, ui::Rect(322, 48, 110, 18), 12, TextAlignment::Right);
+  o.audioprogressLabel = label(info, ui::Rect(226, 48, 76, 18), 12, TextAlignment::Left);
+  o.audioFileSizeLabel = label(info, ui::Rect(296, 48, 136, 18), 12, TextAlignment::Right);
   // Lies on the recording panel's pause button: both show the same image and send the same action.
   o.resumeAudioBtn = button(info, ui::Rect(450, 78, 44, 44), "btnPauseRecord_Normal");
   o.resumeAudioBtn->setHidden(true);
   o.resumeAudioBtn->setAction(controlAction(o, &AppDelegate::pauseOrResumeAction));
 }
 
+// The preview at the left, the camera and sound switches at the right, the record button (or, while recording,
+// the record strip) below them; the band under the preview is left to the time strip.
 void buildCameraPanel(AppDelegate& o, View* info) {
   o.captrueInputView = plainView(info, ui::Rect(0, 0, kWidth, 352));
   o.captrueInputView->setHidden(true);
   View* panel = o.captrueInputView;
 
-  auto preview = std::make_unique<ImageView>(ui::Rect(16, 10, 400, 300));
+  auto preview = std::make_unique<ImageView>(ui::Rect(16, 76, 400, 266));
   preview->setImageScaling(ImageScaling::ProportionallyUpOrDown);
   o.captrueContentVideoView = panel->addSubview(std::move(preview));
 
-  label(panel, ui::Rect(432, 290, 180, 18), 13, TextAlignment::Left, 10);
-  View* cameraBox = plainView(panel, ui::Rect(432, 258, 180, 28));
+  label(panel, ui::Rect(432, 322, 180, 18), 13, TextAlignment::Left, 10);
+  View* cameraBox = plainView(panel, ui::Rect(432, 290, 180, 28));
   o.captruesBox = popUp(cameraBox, ui::Rect(0, 0, 180, 28));
   o.captruesBox->setAction(popUpAction(o, &AppDelegate::captrueSwitchAction));
 
-  label(panel, ui::Rect(432, 222, 180, 18), 13, TextAlignment::Left, 20);
-  View* systemBox = plainView(panel, ui::Rect(432, 190, 168, 28));
+  label(panel, ui::Rect(432, 262, 180, 18), 13, TextAlignment::Left, 20);
+  View* systemBox = plainView(panel, ui::Rect(432, 230, 168, 28));
   o.systemAudioBox = popUp(systemBox, ui::Rect(0, 0, 168, 28));
   o.systemAudioBox->setAction(popUpAction(o, &AppDelegate::systemAudioBoxChange));
 
-  label(panel, ui::Rect(432, 154, 180, 18), 13, TextAlignment::Left, 30);
-  View* micBox = plainView(panel, ui::Rect(432, 122, 168, 28));
+  label(panel, ui::Rect(432, 202, 180, 18), 13, TextAlignment::Left, 30);
+  View* micBox = plainView(panel, ui::Rect(432, 170, 168, 28));
   o.micphoneBox = popUp(micBox, ui::Rect(0, 0, 168, 28));
   o.micphoneBox->setAction(popUpAction(o, &AppDelegate::micphoneBoxChange));
 
-  QVButton* record = button(panel, ui::Rect(506, 20, 64, 64), "btnStartRecrord_Normal", 40);
+  QVButton* record = button(panel, ui::Rect(506, 30, 64, 64), "btnStartRecrord_Normal", 40);
   record->setImageScaling(ImageScaling::ProportionallyUpOrDown);
   record->setAction(controlAction(o, &AppDelegate::recordScreenClicked));
 
-  o.captrueRecordView = plainView(panel, ui::Rect(0, 10, 196, 104));
+  o.captrueRecordView = plainView(panel, ui::Rect(0, 96, 196, 66));
   o.captrueRecordView->setHidden(true);
-  View* timeBack = plainView(o.captrueRecordView, ui::Rect(14, 62, 168, 32));
-  o.captrueRecordTimeLabel = label(timeBack, ui::Rect(0, 4, 168, 24), 18, TextAlignment::Center);
+  View* timeBack = plainView(o.captrueRecordView, ui::Rect(10, 32, 104, 26));
+  o.captrueRecordTimeLabel = label(timeBack, ui::Rect(0, 3, 104, 20), 15, TextAlignment::Center);
   o.captrueRecordTimeLabel->setStringValue("00:00:00");
-  o.captrueFilesizeLabel = label(o.captrueRecordView, ui::Rect(14, 42, 168, 16), 11, TextAlignment::Center);
-  o.captruePauseOrResumeBtn = button(o.captrueRecordView, ui::Rect(46, 2, 40, 40), "btnPauseRecord_Normal");
+  o.captrueFilesizeLabel = label(o.captrueRecordView, ui::Rect(4, 10, 116, 16), 11, TextAlignment::Center);
+  o.captruePauseOrResumeBtn = button(o.captrueRecordView, ui::Rect(118, 13, 36, 36), "btnPauseRecord_Normal");
   o.captruePauseOrResumeBtn->setAction(controlAction(o, &AppDelegate::pauseOrResumeAction));
-  o.captureRecordStopBtn = button(o.captrueRecordView, ui::Rect(110, 2, 40, 40), "btnStopRecord_Normal");
+  o.captureRecordStopBtn = button(o.captrueRecordView, ui::Rect(156, 13, 36, 36), "btnStopRecord_Normal");
   o.captureRecordStopBtn->setAction(controlAction(o, &AppDelegate::recordScreenClicked));
 }
 
@@ -303,7 +306,9 @@ void HomeMainWindow::loadLayout(AppDelegate& owner) {
   buildTopBar(owner, owner.infoView);
   buildChoiceRows(owner, owner.infoView);
   buildSoundOnlyPanel(owner, owner.infoView);
+  // Below the record controls, which stay clickable over it (the start-options button sits on it).
+  buildCameraPanel(owner, owner.infoView);
   buildRecordControls(owner, owner.infoView);
   buildTimeStrip(owner);
-  buildCameraPanel(owner, owner.infoView);
+  owner.buildMainMenu();
 }

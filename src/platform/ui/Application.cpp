@@ -284,7 +284,11 @@ void Application::replyToApplicationShouldTerminate(bool shouldTerminate) {
 void Application::handleReopen() {
   bool visible = false;
   for (Window* w : d_->windows) visible = visible || w->isVisible();
-  if (delegate_ && !delegate_->applicationShouldHandleReopen(*this, visible)) return;
+  // The application comes forward whatever the delegate does with its windows (a second launch).
+  if (delegate_ && !delegate_->applicationShouldHandleReopen(*this, visible)) {
+    activateIgnoringOtherApps(true);
+    return;
+  }
   if (!visible) {
     Window* w = mainWindow();
     if (!w && !d_->windows.empty()) w = d_->windows.front();
@@ -321,6 +325,7 @@ void Application::activateIgnoringOtherApps(bool) {
   Window* w = keyWindow();
   if (!w) w = mainWindow();
   if (w && w->isVisible()) {
+    if (w->widget()->isMinimized()) w->widget()->showNormal();
     w->widget()->raise();
     w->makeKeyWindow();
   }

@@ -225,7 +225,15 @@ void Window::setIgnoresMouseEvents(bool ignores) {
   applyFlags();
 }
 
-void Window::setTitleVisibility(WindowTitleVisibility v) { titleVisibility_ = v; }
+void Window::setTitleVisibility(WindowTitleVisibility v) {
+  titleVisibility_ = v;
+  applyFlags();
+}
+
+void Window::setTitlebarAppearsTransparent(bool t) {
+  titlebarTransparent_ = t;
+  applyFlags();
+}
 
 bool Window::isStandardWindowButtonHidden(WindowButton b) const {
   switch (b) {
@@ -248,7 +256,8 @@ void Window::setStandardWindowButtonHidden(WindowButton b, bool hidden) {
 void Window::applyFlags() {
   using namespace WindowStyleMask;
   Qt::WindowFlags f = Qt::Window;
-  if (!(styleMask_ & Titled)) {
+  const bool ownTitleStrip = titleVisibility_ == WindowTitleVisibility::Hidden && titlebarTransparent_;
+  if (!(styleMask_ & Titled) || ownTitleStrip) {
     f |= Qt::FramelessWindowHint;
   } else {
     f |= Qt::WindowTitleHint | Qt::CustomizeWindowHint;

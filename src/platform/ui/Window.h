@@ -136,7 +136,9 @@ class Window : public Responder {
   WindowTitleVisibility titleVisibility() const { return titleVisibility_; }
   void setTitleVisibility(WindowTitleVisibility v);
   bool titlebarAppearsTransparent() const { return titlebarTransparent_; }
-  void setTitlebarAppearsTransparent(bool t) { titlebarTransparent_ = t; }
+  // A hidden title on a transparent title bar leaves no frame of the window manager: the window draws its own
+  // title strip (TitleBar).
+  void setTitlebarAppearsTransparent(bool t);
   bool isStandardWindowButtonHidden(WindowButton b) const;
   void setStandardWindowButtonHidden(WindowButton b, bool hidden);
   // Shown in the title after the window's own (the application's badge, where the window shows it).
