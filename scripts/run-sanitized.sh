@@ -19,12 +19,13 @@ fi
 
 case "$kind" in
   address)
-    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1:strict_init_order=1"
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1:strict_init_order=1:allocator_may_return_null=1"
     export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
     ;;
   thread)
-    export TSAN_OPTIONS="suppressions=$supp/tsan.supp:print_suppressions=0:second_deadlock_stack=1:halt_on_error=0"
+    export TSAN_OPTIONS="suppressions=$supp/tsan.supp:print_suppressions=0:second_deadlock_stack=1:halt_on_error=0:allocator_may_return_null=1"
+    export PULSE_CLIENTCONFIG="$supp/pulse-client.conf"
     ;;
   *) echo "run-sanitized: unknown sanitizer '$kind'" >&2; exit 2 ;;
 esac

@@ -16,7 +16,6 @@
 #include "BgraConverter.h"
 #include "Container.h"
 #include "EncoderLog.h"
-#include "Finisher.h"
 #include "FrameCopier.h"
 #include "PartWriter.h"
 
@@ -78,7 +77,7 @@ class Session {
   int pushAudio(const EncoderAudioFrame* f);
   int endVideo();
   int endAudio();
-  bool done() const { return writerFinished_.load() && finisher_.idle(); }
+  bool done() const { return writerFinished_.load(); }
   int64_t encodedMs() const { return encodedMs_.load(); }
   int64_t bytes() const { return writer_ ? writer_->totalBytes() : 0; }
 
@@ -90,11 +89,11 @@ class Session {
   void receivePackets(AVCodecContext* enc, AVPacket* pkt, bool video);
   void sendAudio(AVAudioFifo* fifo, AVFrame* frame, AVPacket* pkt, int samples, int64_t& sent);
   void workerEnded();
+  int refuse(int code);
 
   const Settings s_;
   AVCodecContext* venc_ = nullptr;
   AVCodecContext* aenc_ = nullptr;
-  Finisher finisher_;
   std::unique_ptr<PartWriter> writer_;
   int64_t videoFrameTicks_ = 1;
   int64_t videoFrameMs_ = 33;
@@ -200,7 +199,7 @@ int Session::start() {
     return MEDIA_ENCODER_EOPEN;
   }
   SplitLimits limits{int64_t{s_.limitSeconds} * 1000, int64_t{s_.limitMegabytes} * 1000000};
-  writer_ = std::make_unique<PartWriter>(*s_.container, s_.path, limits, finisher_);
+  writer_ = std::make_unique<PartWriter>(*s_.container, s_.path, limits);
   if ((rc = writer_->open(video ? venc_ : nullptr, audio ? aenc_ : nullptr)) < 0) {
     log("%s: cannot open the file (%s)", s_.path.c_str(), errorText(rc).c_str());
     writer_.reset();
@@ -244,9 +243,8 @@ Session::~Session() {
   audioCv_.notify_all();
   if (videoThread_.joinable()) videoThread_.join();
   if (audioThread_.joinable()) audioThread_.join();
-  finisher_.cancel();
   if (writer_) {
-    writer_->finish(false);
+    writer_->finish();
     const auto paths = writer_->paths();
     if (venc_)
       log("closed %s (%zu file%s): %llu frames pushed, %llu dropped because the encoder was behind",
@@ -270,7 +268,7 @@ int Session::pushVideo(const VIDEO_PACKET* p, int64_t ptsMs) {
       int64_t{p->bytesPerRow} < int64_t{p->width} * 4 ||
       int64_t{p->size} < int64_t{p->bytesPerRow} * (p->height - 1) + int64_t{p->width} * 4)
     return MEDIA_ENCODER_EARG;
-  if (writer_->failed()) return MEDIA_ENCODER_EWRITE;
+  if (const int refused = writer_->refusal()) return refuse(refused);
   const size_t row = size_t{4} * p->width;
   const size_t need = row * p->height;
   Frame f;
@@ -313,7 +311,7 @@ int Session::pushVideo(const VIDEO_PACKET* p, int64_t ptsMs) {
 int Session::pushAudio(const EncoderAudioFrame* f) {
   if (!aenc_) return MEDIA_ENCODER_ENOSTREAM;
   if (!f || f->size < 0 || (f->size > 0 && !f->buffer)) return MEDIA_ENCODER_EARG;
-  if (writer_->failed()) return MEDIA_ENCODER_EWRITE;
+  if (const int refused = writer_->refusal()) return refuse(refused);
   if (f->size == 0) return 0;
   std::vector<uint8_t> bytes(f->buffer, f->buffer + f->size);
   {
@@ -328,6 +326,14 @@ int Session::pushAudio(const EncoderAudioFrame* f) {
   }
   audioCv_.notify_one();
   return 0;
+}
+
+// The recording cannot go on (write failure, full disk, file removed): the input ends here, so that what is
+// queued is written and the file finished at once, and the push answers why.
+int Session::refuse(int code) {
+  endVideo();
+  endAudio();
+  return code;
 }
 
 int Session::endVideo() {
@@ -506,7 +512,7 @@ void Session::audioLoop() {
 
 void Session::workerEnded() {
   if (--workersRunning_ > 0) return;
-  writer_->finish(!abort_);
+  writer_->finish();
   writerFinished_ = true;
 }
 

@@ -48,9 +48,12 @@
  *
  * Crash safety: MP4, MOV, M4V and M4A are written as fragmented files while recording (a fragment about
  * every second), so a file cut short by a crash stays readable up to about two seconds before the crash.
- * When a file ends, it is rewritten with a normal index beside it (".<name>.finishing") and renamed over
- * the fragmented one; the path always holds a readable file. FLV, MP3 and WAV are readable as written;
- * AVI gets its index when the file ends (a cut-short AVI is readable by index-less readers).
+ * When a file ends, it is finished in place: a normal index is written after the last whole fragment and
+ * the fragment headers become free space, so the finish takes milliseconds and no free disk beyond the
+ * index; the file is readable at every step. FLV, MP3 and WAV are readable as written; AVI gets its index
+ * when the file ends (a cut-short AVI is readable by index-less readers). A hidden ".<name>.finishing"
+ * left by earlier versions of the library is removed at the next recording into its folder once <name> is
+ * there and readable.
  *
  * Splitting: apiEncoderSetLimitTime takes seconds, apiEncoderSetLimitSize megabytes (1,000,000 bytes). A
  * file with pictures ends at a key frame forced where the limit is reached (for the size limit, where the
@@ -59,11 +62,17 @@
  * "/v/rec.mp4" continues in "/v/rec_part2.mp4", "/v/rec_part3.mp4", ...; a name that already exists gets
  * "_1", "_2", ... appended before the extension ("/v/rec_part2_1.mp4"). Each file starts at time 0.
  *
- * Write errors (a full disk): the pushes from then on answer MEDIA_ENCODER_EWRITE, the error is logged
- * once, and the file written so far stays readable. apiEncodeIsDone still comes to 1.
+ * Disk space is reserved a few seconds ahead of the writes (fallocate, file size unchanged). When the disk
+ * cannot give more, the recording ends: from that push on the pushes answer MEDIA_ENCODER_EWRITE, what was
+ * accepted before is still encoded and written into the reserve, and the file is finished as usual. Other
+ * write errors also make the pushes answer MEDIA_ENCODER_EWRITE, logged once; the file written so far stays
+ * readable. A file that loses its name while recording (its folder removed) ends the recording the same
+ * way with MEDIA_ENCODER_EPATH; what it holds is then copied from the still open file to its path again
+ * (the folder made anew) or, where that fails, into $XDG_CACHE_HOME (or ~/.cache), and a log line names
+ * where it went. In every case apiEncodeIsDone still comes to 1.
  *
  * apiEncoderGetEncodedTimestamp: milliseconds of media handed to the encoders so far, all files of the
- * recording together. apiEncoderGetFileSize: bytes written so far, all files of the recording together.
+ * recording together. apiEncoderGetFileSize: bytes that reached the files so far, all files together.
  */
 #include <stdint.h>
 
@@ -85,9 +94,9 @@ enum {
   MEDIA_ENCODER_EHANDLE = -1,   /* no handle, or one already closed */
   MEDIA_ENCODER_EARG = -2,      /* an argument out of range */
   MEDIA_ENCODER_ESTATE = -3,    /* the call does not fit the handle's state (a setting after the start) */
-  MEDIA_ENCODER_EPATH = -4,     /* unknown extension, or the folder cannot be written */
+  MEDIA_ENCODER_EPATH = -4,     /* unknown extension, the folder cannot be written, or the file was removed */
   MEDIA_ENCODER_EOPEN = -5,     /* the output file or an encoder could not be opened */
-  MEDIA_ENCODER_EWRITE = -6,    /* writing the output failed (disk full); recording ended */
+  MEDIA_ENCODER_EWRITE = -6,    /* writing the output failed or the disk is full; recording ended */
   MEDIA_ENCODER_ENOSTREAM = -7, /* a push for a stream the recording does not have */
   MEDIA_ENCODER_ENOMEM = -8
 };
@@ -129,8 +138,7 @@ MEDIA_ENCODER_API int32_t apiEncoderPushAudio(MediaEncoder* h, const EncoderAudi
 MEDIA_ENCODER_API int32_t apiEncodePushVideoTrailer(MediaEncoder* h);
 MEDIA_ENCODER_API int32_t apiEncodePushAudioTrailer(MediaEncoder* h);
 MEDIA_ENCODER_API int32_t apiEncodeIsDone(MediaEncoder* h);
-/* Releases the handle. Input still queued is dropped and a file still being rewritten is left fragmented
-   (readable); the files written so far are kept. */
+/* Releases the handle. Input still queued is dropped; the file is finished with what was written. */
 MEDIA_ENCODER_API int32_t apiEncoderClose(MediaEncoder* h);
 MEDIA_ENCODER_API int64_t apiEncoderGetEncodedTimestamp(MediaEncoder* h);
 MEDIA_ENCODER_API int64_t apiEncoderGetFileSize(MediaEncoder* h);

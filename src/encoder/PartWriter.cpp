@@ -1,12 +1,19 @@
 #include "PartWriter.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
 
 #include "EncoderLog.h"
-#include "Finisher.h"
+#include "InPlaceIndex.h"
+#include "MediaEncoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -20,9 +27,12 @@ namespace {
 constexpr AVRational kMs{1, 1000};
 // Sound is held for the video at most this far ahead of it: beyond, the video is taken as stalled.
 constexpr int64_t kMaxAudioHoldMs = 3000;
-// The size split looks ahead by the encoder's delay, at the byte rate of at least this much written media.
+// The reserve follows the rate of the file once this much media is written.
 constexpr int64_t kMinRateSpanMs = 200;
-constexpr int64_t kMaxEncoderLagMs = 2000;
+// Disk space reserved ahead of the writes: what the encoders, the queues and a fragment hold, at the rate
+// the file grows, with a floor for slow starts.
+constexpr int64_t kReserveMs = 4000;
+constexpr int64_t kMinReserveBytes = 2 << 20;
 
 bool exists(const std::string& path) {
   struct stat st;
@@ -31,11 +41,11 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
-PartWriter::PartWriter(const Container& container, std::string firstPath, SplitLimits limits, Finisher& finisher)
-    : container_(container), firstPath_(std::move(firstPath)), limits_(limits), finisher_(finisher) {}
+PartWriter::PartWriter(const Container& container, std::string firstPath, SplitLimits limits)
+    : container_(container), firstPath_(std::move(firstPath)), limits_(limits) {}
 
 PartWriter::~PartWriter() {
-  finish(false);
+  finish();
   for (AVPacket*& p : heldAudio_) av_packet_free(&p);
   for (AVPacket*& p : heldVideo_) av_packet_free(&p);
 }
@@ -45,8 +55,40 @@ std::vector<std::string> PartWriter::paths() const {
   return paths_;
 }
 
+namespace {
+
+bool intactRecording(const std::string& path) {
+  AVFormatContext* fc = nullptr;
+  // An explicit "file:" keeps the path from being read as another protocol's address.
+  bool ok = avformat_open_input(&fc, ("file:" + path).c_str(), nullptr, nullptr) == 0 &&
+            avformat_find_stream_info(fc, nullptr) >= 0 && fc->nb_streams > 0;
+  avformat_close_input(&fc);
+  return ok;
+}
+
+// Earlier versions finished a file by rewriting it beside itself as ".<name>.finishing"; one killed then
+// left that copy behind. It goes once the recording it was made from is there and readable.
+void removeStaleCopies(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    constexpr std::string_view suffix = ".finishing";
+    if (name.size() <= 1 + suffix.size() || name[0] != '.' || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    const fs::path original = it->path().parent_path() / name.substr(1, name.size() - 1 - suffix.size());
+    std::error_code e2;
+    if (!fs::is_regular_file(original, e2) || !containerForPath(original.string()) || !intactRecording(original.string()))
+      continue;
+    if (fs::remove(it->path(), e2)) log("removed %s, left by an unfinished earlier finish of an intact recording", it->path().c_str());
+  }
+}
+
+}  // namespace
+
 int PartWriter::open(AVCodecContext* video, AVCodecContext* audio) {
   std::lock_guard<std::mutex> lock(mutex_);
+  removeStaleCopies(std::filesystem::path(firstPath_).parent_path().string());
   video_ = video;
   audio_ = audio;
   if (video_) videoTb_ = video_->time_base;
@@ -78,12 +120,13 @@ int PartWriter::openPart(const std::string& path, int64_t startMs, int64_t video
   }
   oc->flags |= AVFMT_FLAG_FLUSH_PACKETS;
   oc->max_interleave_delta = 4 * AV_TIME_BASE;
-  // An explicit "file:" keeps the path from being read as another protocol's address.
-  rc = avio_open2(&oc->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
-  if (rc < 0) {
+  std::unique_ptr<OutputFile> file = OutputFile::create(path, &rc);
+  if (!file) {
     avformat_free_context(oc);
     return rc;
   }
+  oc->pb = file->io();
+  oc->flags |= AVFMT_FLAG_CUSTOM_IO;
   AVDictionary* opts = nullptr;
   if (container_.fragmented) {
     // Fragments carry absolute decode times (frag_discont without edit lists), so a file cut short keeps its
@@ -95,41 +138,134 @@ int PartWriter::openPart(const std::string& path, int64_t startMs, int64_t video
   }
   rc = avformat_write_header(oc, &opts);
   av_dict_free(&opts);
+  if (rc >= 0) {
+    avio_flush(oc->pb);
+    if (oc->pb->error < 0) rc = oc->pb->error;
+  }
   if (rc < 0) {
-    avio_closep(&oc->pb);
+    oc->pb = nullptr;
     avformat_free_context(oc);
+    file.reset();
     std::remove(path.c_str());
     return rc;
   }
-  avio_flush(oc->pb);
   part_ = Part{};
   part_.oc = oc;
+  part_.file = std::move(file);
   part_.path = path;
   part_.startMs = startMs;
   part_.videoOffset = videoOffset;
   part_.audioOffset = audioOffset;
-  part_.headerBytes = avio_tell(oc->pb);
+  part_.headerBytes = part_.file->bytes();
   open_ = true;
+  updateReserve();
   paths_.push_back(path);
   updateTotal();
   return 0;
 }
 
-void PartWriter::closePart(bool finishFile) {
+void PartWriter::closePart() {
   if (!open_) return;
   open_ = false;
   AVFormatContext* oc = part_.oc;
   int rc = av_write_trailer(oc);
-  if (rc >= 0 && oc->pb->error < 0) rc = oc->pb->error;
-  int64_t size = avio_size(oc->pb);
-  int closeRc = avio_closep(&oc->pb);
-  if (rc >= 0) rc = closeRc;
+  const int ioRc = part_.file->closeIo();
+  oc->pb = nullptr;
+  if (rc >= 0) rc = ioRc;
   if (rc < 0) fail(rc, "ending");
-  closedBytes_ += std::max<int64_t>(size, part_.headerBytes + part_.payloadBytes);
+  if (container_.fragmented) finishFragmented();
   avformat_free_context(oc);
   part_.oc = nullptr;
+  part_.file->releaseReserve();
+  part_.file->checkLink();
+  if (part_.file->unlinked()) rescue();
+  struct stat st;
+  closedBytes_ += ::fstat(part_.file->fd(), &st) == 0 ? int64_t(st.st_size) : part_.file->bytes();
+  part_.file.reset();
   updateTotal();
-  if (finishFile && container_.fragmented) finisher_.add(part_.path, container_.muxer);
+}
+
+// The normal index, written after the fragments; without it the file stays fragmented (and readable).
+void PartWriter::finishFragmented() {
+  std::vector<InPlaceTrack> tracks;
+  for (AVCodecContext* enc : {video_, audio_}) {
+    if (!enc) continue;
+    const AVRational streamTb = part_.oc->streams[tracks.size()]->time_base;
+    const int64_t shift = part_.shiftMs < 0 ? 0 : av_rescale_q_rnd(part_.shiftMs, kMs, enc->time_base, AV_ROUND_UP);
+    tracks.push_back({av_rescale_q(shift, enc->time_base, streamTb)});
+  }
+  const InPlaceResult r = finishInPlace(part_.file->fd(), tracks);
+  if (r.rc < 0)
+    log("%s is kept fragmented: its index could not be written (%s)", part_.path.c_str(), errorText(r.rc).c_str());
+  else if (r.droppedBytes > 0)
+    log("%s: a cut-short last fragment (%lld bytes) was left out", part_.path.c_str(),
+        static_cast<long long>(r.droppedBytes));
+}
+
+// The file lost its last name while it was written (its folder was removed): what it holds is copied from
+// the open file into the folder made again, or where that fails, into the cache folder.
+void PartWriter::rescue() {
+  namespace fs = std::filesystem;
+  const fs::path original(part_.path);
+  std::vector<fs::path> folders = {original.parent_path()};
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  if (cache && *cache == '/') folders.emplace_back(cache);
+  else if (home && *home == '/') folders.push_back(fs::path(home) / ".cache");
+  const int in = part_.file->fd();
+  struct stat st;
+  const int64_t size = ::fstat(in, &st) == 0 ? int64_t(st.st_size) : 0;
+  for (const fs::path& dir : folders) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const std::string stem = original.stem().string(), ext = original.extension().string();
+    int out = -1;
+    fs::path target;
+    for (int k = 0; k < 1000 && out < 0; k++) {
+      target = dir / (k == 0 ? original.filename().string() : stem + "_" + std::to_string(k) + ext);
+      out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (out < 0 && errno != EEXIST) break;
+    }
+    if (out < 0) continue;
+    loff_t from = 0;
+    bool ok = true;
+    while (ok && from < size) {
+      ssize_t n = ::copy_file_range(in, &from, out, nullptr, size_t(size - from), 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) ok = false;
+    }
+    if (ok && ::fsync(out) != 0) ok = false;
+    ::close(out);
+    if (!ok) {
+      ::unlink(target.c_str());
+      continue;
+    }
+    log("%s was removed while recording (its folder is gone): what was recorded is saved as %s", part_.path.c_str(),
+        target.c_str());
+    for (std::string& p : paths_)
+      if (p == part_.path) p = target.string();
+    return;
+  }
+  log("%s was removed while recording and what was recorded could not be saved anywhere", part_.path.c_str());
+}
+
+void PartWriter::updateReserve() {
+  if (!open_ || !part_.file) return;
+  int64_t bytesPerSecond = ((video_ ? video_->bit_rate : 0) + (audio_ ? audio_->bit_rate : 0)) / 8;
+  const int64_t spanMs = lastVideoPacketMs_ != INT64_MIN ? lastVideoPacketMs_ - part_.startMs : 0;
+  if (spanMs >= kMinRateSpanMs) bytesPerSecond = std::max(bytesPerSecond, part_.payloadBytes * 1000 / spanMs);
+  part_.file->setReserve(std::max(kMinReserveBytes, bytesPerSecond * kReserveMs / 1000) + indexBytesFor(part_.packets));
+  if (part_.file->spaceLow() && !spaceLow_.exchange(true))
+    log("%s: the disk is about full: recording ended, the file keeps everything recorded until now",
+        part_.path.c_str());
+  if (part_.file->unlinked() && !unlinked_.exchange(true))
+    log("%s was removed while recording: recording ended", part_.path.c_str());
+}
+
+int PartWriter::refusal() const {
+  if (unlinked_) return MEDIA_ENCODER_EPATH;
+  if (failed_ || spaceLow_) return MEDIA_ENCODER_EWRITE;
+  return 0;
 }
 
 void PartWriter::fail(int err, const char* what) {
@@ -138,12 +274,21 @@ void PartWriter::fail(int err, const char* what) {
       what, errorText(err).c_str());
 }
 
+// The size the current file is heading for: what it holds, what the muxer holds for it and what waits here.
 int64_t PartWriter::partBytes() const {
-  if (!open_) return 0;
-  return std::max<int64_t>(avio_tell(part_.oc->pb), part_.headerBytes + part_.payloadBytes);
+  if (!open_ || !part_.file) return 0;
+  return std::max(part_.file->bytes(), part_.headerBytes + part_.payloadBytes) + heldBytes();
 }
 
-void PartWriter::updateTotal() { totalBytes_ = closedBytes_ + partBytes(); }
+int64_t PartWriter::heldBytes() const {
+  int64_t n = 0;
+  for (const AVPacket* p : heldAudio_) n += p->size;
+  for (const AVPacket* p : heldVideo_) n += p->size;
+  return n;
+}
+
+// Bytes that reached the files.
+void PartWriter::updateTotal() { totalBytes_ = closedBytes_ + (open_ && part_.file ? part_.file->bytes() : 0); }
 
 std::string PartWriter::nextPartPath() {
   const size_t slash = firstPath_.find_last_of('/');
@@ -157,7 +302,7 @@ std::string PartWriter::nextPartPath() {
 }
 
 void PartWriter::cutAt(int64_t startMs, int64_t videoOffset, int64_t audioOffset) {
-  closePart(true);
+  closePart();
   if (failed_) return;
   const std::string path = nextPartPath();
   int rc = openPart(path, startMs, videoOffset, audioOffset);
@@ -207,13 +352,17 @@ int PartWriter::writeToPart(AVPacket* pkt, bool video) {
   pkt->stream_index = streamIndex;
   AVStream* st = part_.oc->streams[streamIndex];
   av_packet_rescale_ts(pkt, tb, st->time_base);
-  part_.payloadBytes += pkt->size;
+  const int size = pkt->size;
   int rc = av_interleaved_write_frame(part_.oc, pkt);
   if (rc >= 0 && part_.oc->pb->error < 0) rc = part_.oc->pb->error;
   if (rc < 0) {
     fail(rc, "writing");
+    updateTotal();
     return rc;
   }
+  part_.payloadBytes += size;
+  part_.packets++;
+  updateReserve();
   updateTotal();
   return 0;
 }
@@ -223,15 +372,13 @@ bool PartWriter::wantKeyFrame(int64_t ptsMs) {
   if (failed_ || !open_ || ptsMs <= decidedStartMs_) return false;
   bool cut = limits_.ms > 0 && ptsMs - decidedStartMs_ >= limits_.ms;
   if (!cut && limits_.bytes > 0 && pendingCuts_.empty() && heldVideo_.empty()) {
-    // The frames still inside the encoder land in this file too: add them at the encoder's bit rate or the
-    // rate seen so far in this file, whichever is higher.
-    const int64_t lastMs = lastVideoPacketMs_ != INT64_MIN && lastVideoPacketMs_ >= part_.startMs ? lastVideoPacketMs_
-                                                                                                 : part_.startMs;
-    const int64_t lagMs = std::clamp<int64_t>(ptsMs - lastMs, 0, kMaxEncoderLagMs);
-    int64_t bytesPerSecond = video_->bit_rate / 8;
-    if (lastMs - part_.startMs >= kMinRateSpanMs)
-      bytesPerSecond = std::max(bytesPerSecond, part_.payloadBytes * 1000 / (lastMs - part_.startMs));
-    cut = partBytes() + bytesPerSecond * lagMs / 1000 >= limits_.bytes;
+    // What the file is heading for: written, handed to the muxer and held here, plus the frames still inside
+    // the encoder at the recent size of a frame (at least the bit rate's), with their sound.
+    const double fps = video_->framerate.num > 0 ? av_q2d(video_->framerate) : 30;
+    const int64_t inFlight = std::max<int64_t>(0, framesSubmitted_ - videoPacketsOut_);
+    const double frameBytes = std::max(frameBytesEma_, double(video_->bit_rate) / 8 / fps);
+    const double soundBytes = audio_ ? double(audio_->bit_rate) / 8 / fps : 0;
+    cut = partBytes() + int64_t(double(inFlight + 1) * (frameBytes + soundBytes)) >= limits_.bytes;
   }
   if (cut) {
     pendingCuts_.push_back(ptsMs);
@@ -243,6 +390,7 @@ bool PartWriter::wantKeyFrame(int64_t ptsMs) {
 void PartWriter::videoSubmitted(int64_t ptsMs) {
   std::lock_guard<std::mutex> lock(mutex_);
   submittedMs_ = std::max(submittedMs_, ptsMs);
+  framesSubmitted_++;
   drainAudio(false);
 }
 
@@ -275,6 +423,8 @@ int PartWriter::writeVideo(AVPacket* pkt) {
     return AVERROR(ENOMEM);
   }
   av_packet_move_ref(own, pkt);
+  videoPacketsOut_++;
+  frameBytesEma_ = frameBytesEma_ == 0 ? own->size : frameBytesEma_ + (own->size - frameBytesEma_) / 8;
   writeVideoLocked(own);
   drainAudio(false);
   return failed_ ? -1 : 0;
@@ -373,7 +523,7 @@ void PartWriter::routeAudio(AVPacket* pkt) {
   writeToPart(pkt, false);
 }
 
-int PartWriter::finish(bool finishFile) {
+int PartWriter::finish() {
   std::lock_guard<std::mutex> lock(mutex_);
   pendingCuts_.clear();
   while (open_ && !failed_ && !heldVideo_.empty()) tryCut(true);
@@ -381,7 +531,7 @@ int PartWriter::finish(bool finishFile) {
   heldVideo_.clear();
   if (!open_) return failed_ ? -1 : 0;
   drainAudio(true);
-  closePart(finishFile);
+  closePart();
   return failed_ ? -1 : 0;
 }
 

@@ -9,12 +9,14 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Container.h"
+#include "OutputFile.h"
 
 extern "C" {
 #include <libavutil/rational.h>
@@ -25,8 +27,6 @@ struct AVPacket;
 
 namespace media_encoder {
 
-class Finisher;
-
 struct SplitLimits {
   int64_t ms = 0;     // 0: no split by time
   int64_t bytes = 0;  // 0: no split by size
@@ -34,7 +34,7 @@ struct SplitLimits {
 
 class PartWriter {
  public:
-  PartWriter(const Container& container, std::string firstPath, SplitLimits limits, Finisher& finisher);
+  PartWriter(const Container& container, std::string firstPath, SplitLimits limits);
   ~PartWriter();
   PartWriter(const PartWriter&) = delete;
   PartWriter& operator=(const PartWriter&) = delete;
@@ -54,11 +54,13 @@ class PartWriter {
   int writeVideo(AVPacket* pkt);
   int writeAudio(AVPacket* pkt);
 
-  // Writes what is held and ends the current file. With `finishFile` a fragmented file is handed to the
-  // finisher for its index; without, it stays as written.
-  int finish(bool finishFile);
+  // Writes what is held and ends the current file; a fragmented file gets its normal index in place.
+  int finish();
 
   bool failed() const { return failed_.load(); }
+  // Why pushes are refused: 0 while recording goes on; MEDIA_ENCODER_EWRITE once writing failed or the disk
+  // is about full (what is queued is still written); MEDIA_ENCODER_EPATH once the file lost its name.
+  int refusal() const;
   int64_t totalBytes() const { return totalBytes_.load(); }
   std::vector<std::string> paths() const;
 
@@ -69,8 +71,10 @@ class PartWriter {
     int64_t startMs = 0;
     int64_t videoOffset = 0;  // in the video encoder's time base
     int64_t audioOffset = 0;  // in samples
+    std::unique_ptr<OutputFile> file;
     int64_t headerBytes = 0;
-    int64_t payloadBytes = 0;
+    int64_t payloadBytes = 0;  // handed to the muxer (some of it may still be in a fragment being built)
+    int64_t packets = 0;
     bool videoWritten = false;
     // Fragmented files: milliseconds added to every time stamp so that none is negative (B-frame delay,
     // sound encoder priming); the fragments then carry absolute times. -1 until the first packet.
@@ -79,7 +83,10 @@ class PartWriter {
   };
 
   int openPart(const std::string& path, int64_t startMs, int64_t videoOffset, int64_t audioOffset);
-  void closePart(bool finishFile);
+  void closePart();
+  void finishFragmented();
+  void rescue();
+  void updateReserve();
   void cutAt(int64_t startMs, int64_t videoOffset, int64_t audioOffset);
   int writeToPart(AVPacket* pkt, bool video);
   int64_t chooseShiftMs(const AVPacket* pkt, bool video) const;
@@ -90,13 +97,13 @@ class PartWriter {
   void routeAudio(AVPacket* pkt);
   void fail(int err, const char* what);
   int64_t partBytes() const;
+  int64_t heldBytes() const;
   void updateTotal();
   std::string nextPartPath();
 
   const Container& container_;
   const std::string firstPath_;
   const SplitLimits limits_;
-  Finisher& finisher_;
 
   mutable std::mutex mutex_;
   AVCodecContext* video_ = nullptr;
@@ -113,6 +120,8 @@ class PartWriter {
   std::deque<int64_t> pendingCuts_;  // key frames forced for cuts, not yet out of the encoder
   int64_t decidedStartMs_ = 0;      // start of the file the frames now handed over belong to
   int64_t submittedMs_ = INT64_MIN;
+  int64_t framesSubmitted_ = 0, videoPacketsOut_ = 0;
+  double frameBytesEma_ = 0;  // recent size of an encoded frame
   int64_t lastVideoPacketMs_ = INT64_MIN;
   bool videoEnded_ = false;
   bool audioEnded_ = false;
@@ -122,6 +131,8 @@ class PartWriter {
   std::deque<AVPacket*> heldVideo_;
   int64_t cutReadyMs_ = 0;
   std::atomic<bool> failed_{false};
+  std::atomic<bool> spaceLow_{false};
+  std::atomic<bool> unlinked_{false};
   std::atomic<int64_t> totalBytes_{0};
 };
 

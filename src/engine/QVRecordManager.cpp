@@ -55,7 +55,6 @@ QVRecordManager::QVRecordManager() {
 }
 
 QVRecordManager::~QVRecordManager() {
-  alive_.reset();
   stopDeviceWatch();
   // No buffer may reach this object once it goes: detach the outputs, then let each queue finish what it runs.
   for (const auto& output : std::vector<std::shared_ptr<capture::CaptureOutput>>{captureScreenOutput, captureVideoOutput,
@@ -65,6 +64,9 @@ QVRecordManager::~QVRecordManager() {
     if (session) session->stopRunning();
   for (const auto& queue : {screenOutputQueue, videoOutputQueue, audioOutputQueue})
     if (queue) queue->sync([] {});
+  // Main-queue tasks cannot run while this runs on the main thread; the capture queues read the reference
+  // until they are drained above.
+  alive_.reset();
 }
 
 AppDelegate* QVRecordManager::shared() const { return AppDelegate::sharedInstance(); }
@@ -231,9 +233,10 @@ void QVRecordManager::startRecordScreen() {
     readyToRecordScreen();
     return;
   }
+  // The answer may come on any thread, also after the recorder is gone: the task is made here.
   if (env.requestCameraAccess)
-    env.requestCameraAccess([this](bool granted) {
-      if (granted) dispatch::main().async(whileAlive([this] { readyToRecordScreen(); }));
+    env.requestCameraAccess([ready = whileAlive([this] { readyToRecordScreen(); })](bool granted) {
+      if (granted) dispatch::main().async(ready);
     });
 }
 

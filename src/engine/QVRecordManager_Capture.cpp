@@ -14,16 +14,23 @@ using capture::MediaType;
 using foundation::consoleLog;
 
 void QVRecordManager::observeSession(const capture::CaptureSessionRef& session) {
-  // The layer posts on a queue of its own; the handlers run on the main thread.
-  session->addObserver(capture::SessionEvent::DidStopRunning, [this](const capture::SessionNotification& n) {
-    dispatch::main().async(whileAlive([this, n] { captureSessionStoppedRunningNotification(n); }));
-  });
-  session->addObserver(capture::SessionEvent::RuntimeError, [this](const capture::SessionNotification& n) {
-    dispatch::main().async(whileAlive([this, n] { captureSessionRuntimeErrorNotification(n); }));
-  });
-  session->addObserver(capture::SessionEvent::DidStartRunning, [this](const capture::SessionNotification& n) {
-    dispatch::main().async(whileAlive([this, n] { captureSessionDidStartRunningNotification(n); }));
-  });
+  // The layer posts on a queue of its own, also after the recorder is gone (the observers stay registered):
+  // the observers hold only a weak reference, taken here, and the handlers run on the main thread.
+  const std::weak_ptr<int> alive = alive_;
+  using Handler = void (QVRecordManager::*)(const capture::SessionNotification&);
+  auto observer = [this, alive](Handler handler) {
+    return [this, alive, handler](const capture::SessionNotification& n) {
+      dispatch::main().async([this, alive, handler, n] {
+        if (alive.lock()) (this->*handler)(n);
+      });
+    };
+  };
+  session->addObserver(capture::SessionEvent::DidStopRunning,
+                       observer(&QVRecordManager::captureSessionStoppedRunningNotification));
+  session->addObserver(capture::SessionEvent::RuntimeError,
+                       observer(&QVRecordManager::captureSessionRuntimeErrorNotification));
+  session->addObserver(capture::SessionEvent::DidStartRunning,
+                       observer(&QVRecordManager::captureSessionDidStartRunningNotification));
 }
 
 QVRecordManager::Routes QVRecordManager::routes() const {

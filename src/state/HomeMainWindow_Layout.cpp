@@ -10,6 +10,7 @@
 #include "platform/ui/TextField.h"
 #include "state/AppDelegate.h"
 #include "state/HomeMainWindow.h"
+#include "state/MainWindowLook.h"
 
 using namespace ui;
 
@@ -222,6 +223,7 @@ void buildSoundOnlyPanel(AppDelegate& o, View* info) {
     Coder layout(ui::Rect(0, 52, 40, 40));
     layout.bordered = false;
     layout.imagePosition = CellImagePosition::ImageOnly;
+    layout.image = Image::imageNamed("btnMainRec_Audio_Normal");
     return layout;
   }());
   o.onlyAudio_AudioTypeIm = o.onlyAudio_AudioTypeImStore.get();
@@ -229,7 +231,7 @@ void buildSoundOnlyPanel(AppDelegate& o, View* info) {
   o.onlyAudio_AudioTypeIm->setAction(controlAction(o, &AppDelegate::AudioExImAction));
   o.onlyAudio_AudioTypeTitleStore = TextField::labelWithString("");
   o.onlyAudio_AudioTypeTitle = o.onlyAudio_AudioTypeTitleStore.get();
-  o.onlyAudio_AudioTypeTitle->setFrame(ui::Rect(46, 54, 126, 34));
+  o.onlyAudio_AudioTypeTitle->setFrame(ui::Rect(46, 46, 126, 34));
   o.onlyAudio_AudioTypeTitle->setFont(Font::systemFontOfSize(12));
   o.onlyAudio_AudioTypeTitle->cell()->setWraps(true);
   panel->addSubview(o.onlyAudio_AudioTypeTitle);
@@ -246,6 +248,7 @@ void buildSoundOnlyPanel(AppDelegate& o, View* info) {
 
   auto wave = std::make_unique<ImageView>(ui::Rect(226, 70, 206, 68));
   o.voiceWaveView = info->addSubview(std::move(wave));
+  MainWindowLook::styleLayer(o.voiceWaveView, MainWindowLook::timeFillColour(), 10, true);
   o.audioprogressLabel = label(info, ui::Rect(226, 48, 76, 18), 12, TextAlignment::Left);
   o.audioFileSizeLabel = label(info, ui::Rect(296, 48, 136, 18), 12, TextAlignment::Right);
   // Lies on the recording panel's pause button: both show the same image and send the same action.

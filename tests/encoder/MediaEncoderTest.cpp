@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,6 +103,28 @@ std::string readFile(const std::string& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+// A small tmpfs mounted over a folder for one test (root only), so that the disk fills for real.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& dir, const std::string& size) : dir_(dir) {
+    fs::create_directories(dir);
+    mounted_ = ::geteuid() == 0 && ::mount("tmpfs", dir.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+};
+
+bool finishedWithIndex(const std::string& path) {
+  const auto boxes = mediaprobe::topLevelBoxes(path);
+  return contains(boxes, "moov") && !contains(boxes, "moof");
 }
 
 }  // namespace
@@ -284,6 +307,7 @@ TEST(MediaEncoder, SplitsBySizeNearTheLimit) {
   spec.noise = true;
   spec.videoKbps = 8000;  // about 1 MB a second
   spec.limitMegabytes = 1;
+  spec.speed = 2;  // a loaded machine still takes every frame
   const recording::Result r = recording::record(spec);
   ASSERT_TRUE(r.done);
   const auto files = filesIn(dir);
@@ -304,12 +328,13 @@ TEST(MediaEncoder, SplitsBySizeNearTheLimit) {
     total += info.video()->span;
     bytes += fs::file_size(path);
     if (i + 1 < files.size()) {
-      // The encoder's rate control overshoots at the start of noise; later files end close to the limit.
-      EXPECT_LE(fs::file_size(path), i == 0 ? 2000000u : 1150000u);
+      // The cut falls where the bytes written and those still queued reach the limit. The first file also
+      // takes the frames inside the encoder before any came out (the encoder overshoots at the start of noise).
+      EXPECT_LE(fs::file_size(path), i == 0 ? 1800000u : 1080000u);
       EXPECT_GE(fs::file_size(path), 700000u);
     }
   }
-  EXPECT_NEAR(total, 5.0, 0.15);
+  EXPECT_NEAR(total, 5.0, 0.15 + r.drops / 30.0) << "a frame dropped before a cut leaves a gap";
   EXPECT_NEAR(double(r.fileSize), double(bytes), 0.05 * double(bytes)) << "the size counts every file";
 }
 
@@ -378,11 +403,13 @@ TEST(MediaEncoder, WriteFailureEndsTheRecordingReadably) {
     const std::string path = dir + "/" + names[i];
     const std::string out = readFile(path + ".out");
     int encode = -99, firstFailed = -99, after = -1, succeeded = -1, frames = 0, done = 0, close = -99;
+    long long size = -1;
     const size_t at = out.find("encode ");
     ASSERT_NE(at, std::string::npos) << out;
-    ASSERT_EQ(std::sscanf(out.c_str() + at, "encode %d firstFailed %d after %d succeeded %d frames %d done %d close %d",
-                          &encode, &firstFailed, &after, &succeeded, &frames, &done, &close),
-              7);
+    ASSERT_EQ(std::sscanf(out.c_str() + at,
+                          "encode %d firstFailed %d after %d succeeded %d frames %d done %d close %d size %lld", &encode,
+                          &firstFailed, &after, &succeeded, &frames, &done, &close, &size),
+              8);
     EXPECT_EQ(encode, 0);
     EXPECT_GE(firstFailed, 1);
     EXPECT_LT(firstFailed, frames - 10);
@@ -396,6 +423,8 @@ TEST(MediaEncoder, WriteFailureEndsTheRecordingReadably) {
     ASSERT_TRUE(info.opened) << info.error;
     EXPECT_GT(info.length(), 0.2);
     EXPECT_FALSE(fs::exists(dir + "/." + names[i] + ".finishing"));
+    EXPECT_NEAR(double(size), double(fs::file_size(path)), 0.02 * double(fs::file_size(path)))
+        << "the size counts the bytes that reached the file";
   }
 }
 
@@ -534,4 +563,144 @@ TEST(MediaEncoder, FullQueueDropsAndCountsFrames) {
   const mediaprobe::Info info = mediaprobe::probe(path);
   ASSERT_TRUE(info.opened);
   EXPECT_EQ(info.video()->packets, queued);
+}
+
+// The finished MP4-family file keeps every frame, the last one with its duration, and seeks.
+TEST(MediaEncoder, FinishedFileKeepsEveryFrameAndSeeks) {
+  const std::string dir = folder("every-frame");
+  for (const char* name : {"a.mp4", "a.mov", "a.m4v", "silent.mp4"}) {
+    SCOPED_TRACE(name);
+    Spec spec;
+    spec.path = dir + "/" + name;
+    spec.audio = std::string(name) != "silent.mp4";
+    spec.seconds = 3;  // 90 frames, a key frame every 2 s
+    const recording::Result r = recording::record(spec);
+    ASSERT_TRUE(r.done);
+    ASSERT_EQ(r.videoFailures + r.drops, 0);
+    EXPECT_TRUE(finishedWithIndex(spec.path));
+    const mediaprobe::Decoded d = mediaprobe::decodeVideo(spec.path);
+    ASSERT_TRUE(d.opened);
+    EXPECT_EQ(d.frames, 90);
+    EXPECT_EQ(d.errors, 0);
+    EXPECT_NEAR(d.firstPts, 0.0, 0.001);
+    EXPECT_NEAR(d.lastPts, 89 / 30.0, 0.002);
+    const mediaprobe::Info info = mediaprobe::probe(spec.path);
+    EXPECT_NEAR(info.duration, 3.0, 0.05) << "the last frame lasts a frame";
+    EXPECT_NEAR(info.video()->span, 3.0, 0.04);
+    const auto at = mediaprobe::seekAndDecode(spec.path, 2.5);
+    ASSERT_TRUE(at.has_value());
+    EXPECT_NEAR(*at, 2.0, 0.04) << "seeking lands on the key frame before";
+  }
+  EXPECT_EQ(filesIn(dir).size(), 4u);
+}
+
+// The finish writes the index after the fragments: a file larger than the free disk left still finishes.
+TEST(MediaEncoder, FinishNeedsNoFreeDiskBeyondTheFile) {
+  const std::string dir = folder("finish-small-disk");
+  SmallDisk disk(dir, "20m");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  Spec spec;
+  spec.path = dir + "/long.mp4";
+  spec.seconds = 12;
+  spec.noise = true;
+  spec.videoKbps = 8000;
+  const recording::Result r = recording::record(spec);
+  ASSERT_TRUE(r.done);
+  EXPECT_EQ(r.videoFailures + r.audioFailures, 0);
+  ASSERT_GT(fs::file_size(spec.path), 10500000u) << "the file must take more than half the disk";
+  EXPECT_TRUE(finishedWithIndex(spec.path));
+  const mediaprobe::Decoded d = mediaprobe::decodeVideo(spec.path);
+  EXPECT_EQ(d.frames, 360 - r.drops);
+  EXPECT_EQ(d.errors, 0);
+  EXPECT_EQ(filesIn(dir), std::vector<std::string>{"long.mp4"});
+}
+
+// A disk that fills is known before media is lost: every frame and sound accepted is in the file, which ends
+// at its last whole fragment with its index.
+TEST(MediaEncoder, FullDiskKeepsEverythingAccepted) {
+  const std::string dir = folder("disk-full");
+  SmallDisk disk(dir, "8m");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  for (const char* name : {"full.mp4", "full.mov"}) {
+    SCOPED_TRACE(name);
+    Spec spec;
+    spec.path = dir + "/" + name;
+    spec.seconds = 20;
+    spec.noise = true;
+    spec.videoKbps = 8000;
+    const recording::Result r = recording::record(spec);
+    ASSERT_TRUE(r.done);
+    ASSERT_GT(r.firstFailedFrame, 30) << "the disk holds a few seconds";
+    EXPECT_EQ(r.successesAfterFailure, 0);
+    EXPECT_TRUE(finishedWithIndex(spec.path));
+    const mediaprobe::Decoded d = mediaprobe::decodeVideo(spec.path);
+    EXPECT_EQ(d.frames, r.firstFailedFrame - r.drops) << "every frame accepted is kept";
+    EXPECT_EQ(d.errors, 0);
+    const mediaprobe::Info info = mediaprobe::probe(spec.path);
+    ASSERT_NE(info.audio(), nullptr);
+    EXPECT_NEAR(info.audio()->span, r.firstFailedFrame / 30.0, 0.1) << "and all the sound";
+    fs::remove(spec.path);
+  }
+}
+
+// The folder removed while recording: the pushes say so, and what was recorded is saved again from the
+// open file, in the folder made again or, where that cannot be, in the cache folder.
+TEST(MediaEncoder, RemovedFolderIsNoticedAndTheRecordingRescued) {
+  struct Case {
+    const char* name;
+    bool blockFolder;  // a file takes the folder's name: the rescue goes to the cache folder
+  };
+  const Case cases[] = {{"r.mp4", false}, {"r.flv", false}, {"r.avi", false}, {"r.m4a", false}, {"c.mov", true}};
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  ASSERT_NE(cache, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = folder(std::string("removed-") + c.name);
+    Spec spec;
+    spec.path = dir + "/" + c.name;
+    spec.video = std::string(c.name) != "r.m4a";
+    spec.seconds = 4;
+    spec.speed = 4;
+    int lastCode = 0;
+    StderrCapture capture;
+    const recording::Result r = recording::record(spec, [&](MediaEncoder*, int frame) {
+      if (frame != 45) return;
+      fs::remove_all(dir);
+      if (c.blockFolder) std::ofstream(dir) << "in the way";
+    });
+    const std::string err = capture.text();
+    (void)lastCode;
+    ASSERT_TRUE(r.done);
+    EXPECT_GE(r.firstFailedFrame, 45) << "the pushes report the removal";
+    EXPECT_LT(r.firstFailedFrame, 100);
+    EXPECT_EQ(r.successesAfterFailure, 0);
+    const std::string saved = c.blockFolder ? std::string(cache) + "/" + c.name : spec.path;
+    EXPECT_NE(err.find("saved as " + saved), std::string::npos) << err;
+    const mediaprobe::Info info = mediaprobe::probe(saved);
+    ASSERT_TRUE(info.opened) << info.error;
+    EXPECT_GE(info.length(), 1.4) << "what came before the removal is kept";
+    if (c.blockFolder) {
+      fs::remove(dir);
+      fs::remove(saved);
+    }
+  }
+}
+
+// A hidden file left by an older finish that was killed goes at the next recording into that folder, when
+// the recording it belongs to is intact.
+TEST(MediaEncoder, StaleFinishingFileOfAnIntactRecordingIsRemoved) {
+  const std::string dir = folder("stale");
+  Spec first;
+  first.path = dir + "/intact.mp4";
+  first.seconds = 0.5;
+  ASSERT_TRUE(recording::record(first).done);
+  { std::ofstream(dir + "/broken.mp4") << "not a recording"; }
+  for (const char* n : {".intact.mp4.finishing", ".broken.mp4.finishing", ".gone.mp4.finishing"})
+    std::ofstream(dir + "/" + n) << "half a copy";
+  Spec next;
+  next.path = dir + "/next.mp4";
+  next.seconds = 0.5;
+  ASSERT_TRUE(recording::record(next).done);
+  EXPECT_EQ(filesIn(dir), (std::vector<std::string>{".broken.mp4.finishing", ".gone.mp4.finishing", "broken.mp4",
+                                                     "intact.mp4", "next.mp4"}));
 }

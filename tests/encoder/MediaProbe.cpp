@@ -1,6 +1,8 @@
 #include "MediaProbe.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdarg>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -104,6 +106,100 @@ Info probe(const std::string& path) {
   }
   avformat_close_input(&fc);
   return info;
+}
+
+namespace {
+
+std::atomic<int> loggedErrors{0};
+void countingLog(void* avcl, int level, const char* fmt, va_list vl) {
+  if (level <= AV_LOG_ERROR) loggedErrors++;
+  av_log_default_callback(avcl, level, fmt, vl);
+}
+
+struct VideoDecoder {
+  AVFormatContext* fc = nullptr;
+  AVCodecContext* dec = nullptr;
+  int index = -1;
+  explicit VideoDecoder(const std::string& path) {
+    if (avformat_open_input(&fc, path.c_str(), nullptr, nullptr) < 0) return;
+    const AVCodec* codec = nullptr;
+    if (avformat_find_stream_info(fc, nullptr) < 0) return;
+    index = av_find_best_stream(fc, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (index < 0) return;
+    dec = avcodec_alloc_context3(codec);
+    if (!dec || avcodec_parameters_to_context(dec, fc->streams[index]->codecpar) < 0 || avcodec_open2(dec, codec, nullptr) < 0) {
+      avcodec_free_context(&dec);
+      index = -1;
+    }
+  }
+  ~VideoDecoder() {
+    avcodec_free_context(&dec);
+    avformat_close_input(&fc);
+  }
+  bool ok() const { return dec != nullptr; }
+};
+
+}  // namespace
+
+Decoded decodeVideo(const std::string& path) {
+  Decoded d;
+  loggedErrors = 0;
+  av_log_set_callback(countingLog);
+  {
+    VideoDecoder v(path);
+    if (v.ok()) {
+      d.opened = true;
+      const double tb = av_q2d(v.fc->streams[v.index]->time_base);
+      AVPacket* pkt = av_packet_alloc();
+      AVFrame* frame = av_frame_alloc();
+      auto drain = [&] {
+        int r;
+        while ((r = avcodec_receive_frame(v.dec, frame)) >= 0) {
+          const int64_t ts = frame->best_effort_timestamp;
+          d.pts.push_back(ts == AV_NOPTS_VALUE ? 0 : ts * tb);
+          d.frames++;
+          av_frame_unref(frame);
+        }
+        if (r != AVERROR(EAGAIN) && r != AVERROR_EOF) d.errors++;
+      };
+      while (av_read_frame(v.fc, pkt) >= 0) {
+        if (pkt->stream_index == v.index) {
+          if (avcodec_send_packet(v.dec, pkt) < 0) d.errors++;
+          drain();
+        }
+        av_packet_unref(pkt);
+      }
+      avcodec_send_packet(v.dec, nullptr);
+      drain();
+      av_frame_free(&frame);
+      av_packet_free(&pkt);
+      if (!d.pts.empty()) {
+        d.firstPts = *std::min_element(d.pts.begin(), d.pts.end());
+        d.lastPts = *std::max_element(d.pts.begin(), d.pts.end());
+      }
+    }
+  }
+  av_log_set_callback(av_log_default_callback);
+  d.errors += loggedErrors.load();
+  return d;
+}
+
+std::optional<double> seekAndDecode(const std::string& path, double seconds) {
+  VideoDecoder v(path);
+  if (!v.ok()) return std::nullopt;
+  const AVRational tb = v.fc->streams[v.index]->time_base;
+  if (av_seek_frame(v.fc, v.index, int64_t(seconds / av_q2d(tb)), AVSEEK_FLAG_BACKWARD) < 0) return std::nullopt;
+  std::optional<double> result;
+  AVPacket* pkt = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  while (!result && av_read_frame(v.fc, pkt) >= 0) {
+    if (pkt->stream_index == v.index && avcodec_send_packet(v.dec, pkt) >= 0 && avcodec_receive_frame(v.dec, frame) >= 0)
+      result = frame->best_effort_timestamp * av_q2d(tb);
+    av_packet_unref(pkt);
+  }
+  av_frame_free(&frame);
+  av_packet_free(&pkt);
+  return result;
 }
 
 std::optional<Yuv> firstFrameSample(const std::string& path, int x, int y, int* width, int* height) {

@@ -36,6 +36,18 @@ Info probe(const std::string& path);
 struct Yuv {
   int y = 0, u = 0, v = 0;
 };
+struct Decoded {
+  bool opened = false;
+  int frames = 0;   // video frames the decoder gave out (the demuxer's edit lists applied)
+  int errors = 0;   // decoding errors (failed calls and errors the decoder logged)
+  double firstPts = 0, lastPts = 0;  // seconds, presentation order
+  std::vector<double> pts;           // presentation times of the frames, seconds, in decode output order
+};
+// Decodes every video frame of the file.
+Decoded decodeVideo(const std::string& path);
+// Seeks to `seconds` and decodes the first video frame from there: its time, or nullopt.
+std::optional<double> seekAndDecode(const std::string& path, double seconds);
+
 // Decodes the first video frame and answers its samples at pixel (x, y), with the frame's size.
 std::optional<Yuv> firstFrameSample(const std::string& path, int x, int y, int* width = nullptr, int* height = nullptr);
 

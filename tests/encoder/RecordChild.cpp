@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
     std::printf("frame %d\n", frame);
     std::fflush(stdout);
   });
-  std::printf("encode %d firstFailed %d after %d succeeded %d frames %d done %d close %d\n", r.encode,
-              r.firstFailedFrame, r.pushesAfterFailure, r.successesAfterFailure, frames, r.done ? 1 : 0, r.close);
+  std::printf("encode %d firstFailed %d after %d succeeded %d frames %d done %d close %d size %lld\n", r.encode,
+              r.firstFailedFrame, r.pushesAfterFailure, r.successesAfterFailure, frames, r.done ? 1 : 0, r.close,
+              static_cast<long long>(r.fileSize));
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "DecodedMedia.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -70,19 +71,28 @@ float sampleAt(const AVFrame* f, int channel, int i) {
 
 }  // namespace
 
-double nominalFrameRate(const std::string& path) {
+double steadyFrameRate(const std::string& path) {
   AVFormatContext* fc = nullptr;
   if (avformat_open_input(&fc, path.c_str(), nullptr, nullptr) < 0) return 0;
-  double rate = 0;
+  std::vector<double> times;
   if (avformat_find_stream_info(fc, nullptr) >= 0) {
     const int index = av_find_best_stream(fc, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index >= 0) {
-      const AVStream* st = fc->streams[index];
-      rate = st->r_frame_rate.num ? av_q2d(st->r_frame_rate) : av_q2d(st->avg_frame_rate);
+    AVPacket* packet = av_packet_alloc();
+    while (index >= 0 && packet && av_read_frame(fc, packet) >= 0) {
+      if (packet->stream_index == index && packet->pts != AV_NOPTS_VALUE)
+        times.push_back(static_cast<double>(packet->pts) * av_q2d(fc->streams[index]->time_base));
+      av_packet_unref(packet);
     }
+    av_packet_free(&packet);
   }
   avformat_close_input(&fc);
-  return rate;
+  if (times.size() < 2) return 0;
+  std::sort(times.begin(), times.end());
+  std::vector<double> steps;
+  for (size_t i = 1; i < times.size(); ++i) steps.push_back(times[i] - times[i - 1]);
+  std::nth_element(steps.begin(), steps.begin() + static_cast<long>(steps.size() / 2), steps.end());
+  const double median = steps[steps.size() / 2];
+  return median > 0 ? 1.0 / median : 0;
 }
 
 QImage pictureAt(const std::string& path, double seconds) {

@@ -1,6 +1,6 @@
 #pragma once
-// Decodes recordings for the end-to-end tests: a picture at a time, the sound as mono samples, the nominal
-// frame rate. The stream list and lengths come from mediaprobe (tests/encoder).
+// Decodes recordings for the end-to-end tests: a picture at a time, the sound as mono samples, the frame
+// rate of the time stamps. The stream list and lengths come from mediaprobe (tests/encoder).
 #include <QImage>
 
 #include <string>
@@ -8,8 +8,9 @@
 
 namespace decoded {
 
-// The video stream's frame rate as the container states it (0 without video).
-double nominalFrameRate(const std::string& path);
+// The frame rate the picture's time stamps keep: one over the median step between them (0 with fewer than
+// two frames). Frames stamped at capture time keep it through a little jitter and the odd late frame.
+double steadyFrameRate(const std::string& path);
 
 // The first decoded picture whose time is at or after `seconds` (the last one when the file ends before),
 // as RGB32; null when nothing decodes.

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "PulseProbe.h"
 #include "kit/LevelViews.h"
+#include "platform/audio/AudioHardware.h"
 #include "kit/QVButton.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
@@ -37,6 +39,33 @@ int xdotool(const std::vector<std::string>& args) {
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// The sound server's defaults before the recorder switched them, given back with the aggregate devices gone at
+// the end, so that the other tests on the server find it as it was.
+class ServerGuard : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (!testenv::havePulse()) return;
+    testaudio::PulseProbe probe;
+    sink_ = probe.defaultSink();
+    source_ = probe.defaultSource();
+  }
+  void TearDown() override {
+    if (!testenv::havePulse() || sink_.empty()) return;
+    for (const char* name : {"LX-InputDevice", "LX-OutputDevice"}) {
+      std::vector<audio::DeviceInfo> found;
+      audio::AudioHardware::shared().findAggregateDevices(name, found);
+      for (const auto& d : found) audio::AudioHardware::shared().destroyAggregateDevice(d.deviceID);
+    }
+    testaudio::PulseProbe probe;
+    probe.setDefaultSink(sink_);
+    probe.setDefaultSource(source_);
+  }
+
+ private:
+  std::string sink_, source_;
+};
+const auto* const kServerGuard = ::testing::AddGlobalTestEnvironment(new ServerGuard);
 
 class MainWindowLive : public ::testing::Test {
  protected:
@@ -154,4 +183,44 @@ TEST_F(MainWindowLive, RecordingSoundMovesTheBarsAndTheWave) {
   recordFor(2.0);
   EXPECT_GT(shared().micphoneProgress->progress(), 0.02f);
   EXPECT_EQ(shared().systemProgress->progress(), 0.0f);
+}
+
+TEST_F(MainWindowLive, TheScreenChooserListsTheDisplaysScreens) {
+  auto xrandr = [](const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>("xrandr")};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, "xrandr", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  auto screenCount = [](size_t n) {
+    return testenv::waitFor([n] {
+      testenv::runMainLoop(0.05);
+      return ui::Screen::screens().size() == n;
+    });
+  };
+  // One screen: no chooser.
+  ASSERT_TRUE(screenCount(1));
+  d().fullScreenClicked(d().fullScreenBtn);
+  EXPECT_TRUE(d().screenItempopBtn->superview()->isHidden());
+  EXPECT_EQ(d().screenItempopBtn->numberOfItems(), 2);
+
+  // Two more monitors on the test display (RandR), for this test only.
+  ASSERT_EQ(xrandr({"--setmonitor", "st-left", "960/254x1080/286+0+0", "none"}), 0);
+  ASSERT_EQ(xrandr({"--setmonitor", "st-right", "960/254x1080/286+960+0", "none"}), 0);
+  const bool three = screenCount(3);
+  d().fullScreenClicked(d().fullScreenBtn);
+  xrandr({"--delmonitor", "st-left"});
+  xrandr({"--delmonitor", "st-right"});
+  ASSERT_TRUE(three);
+  std::vector<std::string> expected{""};
+  for (const char* name : {"screen", "st-left", "st-right"}) expected.push_back(name);
+  EXPECT_EQ(d().screenItempopBtn->itemTitles(), expected);
+  EXPECT_EQ(d().screenItempopBtn->indexOfSelectedItem(), 1);
+  EXPECT_EQ(d().screenItempopBtn->shownTitle(), "screen");
+  EXPECT_FALSE(d().screenItempopBtn->superview()->isHidden());
+  EXPECT_TRUE(screenCount(1));
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 
 #include "UiTest.h"
 #include "kit/LevelViews.h"
@@ -508,4 +510,35 @@ TEST_F(MainWindowTest, LevelsReachTheBarsAndTheWave) {
   EXPECT_EQ(shared().systemProgress->progress(), 0);
   EXPECT_GT(shared().micphoneProgress->progress(), 0);
   recorder->status = 0;
+}
+
+TEST_F(MainWindowTest, MainMenuCarriesTheCommandTagsAndTextKeys) {
+  build();
+  ui::Menu* menu = d().mainMenu;
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(ui::Application::shared()->mainMenu(), menu);
+  EXPECT_EQ(d().windTitleBg->menu(), menu);
+  EXPECT_FALSE(d().windTitleBg->menuButton()->isHidden());
+  // Tag -> identifier (its text key), three levels at most; every identifier has a text in this language.
+  std::map<long, std::string> tagged;
+  std::function<void(ui::Menu&)> walk = [&](ui::Menu& m) {
+    for (ui::MenuItem* item : m.items()) {
+      if (item->isSeparatorItem()) continue;
+      EXPECT_FALSE(item->identifier().empty());
+      EXPECT_NE(item->title(), item->identifier()) << "no text for " << item->identifier();
+      if (item->tag()) tagged[item->tag()] = item->identifier();
+      if (item->submenu()) {
+        EXPECT_EQ(item->submenu()->title(), item->title());
+        walk(*item->submenu());
+      }
+    }
+  };
+  walk(*menu);
+  EXPECT_EQ(tagged, (std::map<long, std::string>{{100, "Menu_Help"},
+                                                 {201, "Menu_Language_English"},
+                                                 {202, "Menu_Language_Chinese"},
+                                                 {401, "Menu_Edit_Start"},
+                                                 {402, "Menu_Edit_Pause"},
+                                                 {403, "Menu_Edit_ScreenShort"},
+                                                 {404, "Menu_Edit_Captrue"}}));
 }

@@ -3,6 +3,14 @@
 
 namespace testenv {
 
+// Sanitizer builds run several times slower: real-time rates (frames a second, lengths of live captures) are
+// not checked there, only what holds at any speed.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSanitizerBuild = true;
+#else
+inline constexpr bool kSanitizerBuild = false;
+#endif
+
 // The temporary HOME of this test process; XDG_CONFIG_HOME, XDG_CACHE_HOME and the videos folder lie in it.
 const std::string& home();
 

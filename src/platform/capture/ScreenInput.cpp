@@ -4,6 +4,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "platform/foundation/Log.h"
 #include "platform/windowserver/RootGrabber.h"
@@ -49,6 +52,64 @@ void drawCursor(PixelBuffer& frame, const windowserver::CursorImage& c, int x, i
   }
 }
 
+// Frames in shared-memory blocks the X server grabs into, so that no copy lies between the grab and the
+// frame. A frame's block goes back to the free list when its last reference goes; frames may outlive the
+// pool and the input, their blocks then go with them.
+class SharedMemoryFrames : public std::enable_shared_from_this<SharedMemoryFrames> {
+ public:
+  SharedMemoryFrames(int width, int height, size_t maxFrames) : width_(width), height_(height), max_(maxFrames) {}
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  struct Taken {
+    PixelBufferRef frame;
+    windowserver::GrabTarget* target = nullptr;
+  };
+  // A free frame; none when all are in use, or (failed set) when no block can be made.
+  Taken take(windowserver::RootGrabber& grabber, bool* failed) {
+    std::shared_ptr<windowserver::GrabTarget> target;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!free_.empty()) {
+        target = std::move(free_.back());
+        free_.pop_back();
+      } else if (made_ >= max_) {
+        return {};
+      } else {
+        ++made_;
+      }
+    }
+    if (!target) {
+      target = grabber.createTarget(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);
+      if (!target) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --made_;
+        *failed = true;
+        return {};
+      }
+    }
+    std::weak_ptr<SharedMemoryFrames> pool = weak_from_this();
+    Taken t;
+    t.target = target.get();
+    t.frame = std::make_shared<PixelBuffer>(width_, height_, static_cast<size_t>(width_) * 4, target->data(),
+                                            [pool, target](uint8_t*) mutable {
+                                              if (auto p = pool.lock()) p->giveBack(std::move(target));
+                                            });
+    return t;
+  }
+
+ private:
+  void giveBack(std::shared_ptr<windowserver::GrabTarget> target) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(std::move(target));
+  }
+  const int width_, height_;
+  const size_t max_;
+  std::mutex mutex_;
+  std::vector<std::shared_ptr<windowserver::GrabTarget>> free_;
+  size_t made_ = 0;
+};
+
 }  // namespace
 
 struct ScreenInput::Grab {
@@ -56,7 +117,9 @@ struct ScreenInput::Grab {
   Area display;         // root pixels
   double mainHeight = 0;
   double mainX = 0, mainY = 0;
-  std::unique_ptr<PixelBufferPool> pool;
+  std::shared_ptr<SharedMemoryFrames> sharedFrames;  // while shared memory serves
+  bool sharedMemory = false;
+  std::unique_ptr<PixelBufferPool> pool;             // else
   bool loggedEmpty = false;
 };
 
@@ -83,6 +146,7 @@ bool ScreenInput::startCapture(const CaptureContext& context, CaptureError* erro
     *error = {CaptureErrorCode::DisplayUnavailable, why};
     return false;
   }
+  grab->sharedMemory = grab->grabber->usesSharedMemory();
   auto screens = windowserver::screens();
   if (screens.empty()) {
     *error = {CaptureErrorCode::DisplayUnavailable, "no screen"};
@@ -153,12 +217,31 @@ void ScreenInput::run(std::shared_ptr<Grab> g, CaptureContext context) {
       g->loggedEmpty = true;
     } else {
       g->loggedEmpty = false;
-      if (!g->pool || g->pool->width() != area.w || g->pool->height() != area.h)
-        g->pool = std::make_unique<PixelBufferPool>(area.w, area.h, kPoolBuffers);
-      PixelBufferRef frame = g->pool->createPixelBuffer();
+      PixelBufferRef frame;
+      bool grabbed = false;
+      if (g->sharedMemory) {
+        if (!g->sharedFrames || g->sharedFrames->width() != area.w || g->sharedFrames->height() != area.h)
+          g->sharedFrames = std::make_shared<SharedMemoryFrames>(area.w, area.h, kPoolBuffers);
+        bool failed = false;
+        SharedMemoryFrames::Taken t = g->sharedFrames->take(*g->grabber, &failed);
+        if (failed) {
+          // Grabs go on through the copying pool.
+          g->sharedMemory = false;
+          g->sharedFrames.reset();
+        } else if (t.frame) {
+          frame = std::move(t.frame);
+          grabbed = g->grabber->grabInto(*t.target, area.x, area.y, area.w, area.h);
+        }
+      }
+      if (!g->sharedMemory) {
+        if (!g->pool || g->pool->width() != area.w || g->pool->height() != area.h)
+          g->pool = std::make_unique<PixelBufferPool>(area.w, area.h, kPoolBuffers);
+        frame = g->pool->createPixelBuffer();
+        grabbed = frame && g->grabber->grab(area.x, area.y, area.w, area.h, frame->baseAddress(), frame->bytesPerRow());
+      }
       if (!frame) {
         dropped_.fetch_add(1);
-      } else if (!g->grabber->grab(area.x, area.y, area.w, area.h, frame->baseAddress(), frame->bytesPerRow())) {
+      } else if (!grabbed) {
         context.fail({CaptureErrorCode::DisplayUnavailable, "the screen cannot be read"});
         return;
       } else {

@@ -1,12 +1,12 @@
 #include "platform/foundation/Dispatch.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 #include <QTimer>
 
 #include <pthread.h>
 
-#include <atomic>
 #include <cmath>
 #include <system_error>
 
@@ -118,13 +118,72 @@ bool MainQueue::isCurrent() const {
 
 namespace {
 
-// Qt's event queue orders the poster's writes before the task with locks that race detectors do not see. The
-// flag states that order in the language's terms: the poster sets it once the event is queued, the task waits
-// for it (at most the moment between queueing and setting).
-struct Handoff {
-  std::function<void()> task;
-  std::atomic<bool> posted{false};
+// Main-queue tasks wait in this queue of our own, each announced by one event to a receiver on the main thread.
+// Qt's event queue orders the poster's writes before the task with locks that race detectors do not see; the
+// mutex states that order in the language's terms. A task is queued before its event is posted, so every
+// event finds one.
+class MainTasks {
+ public:
+  class Event : public QEvent {
+   public:
+    static QEvent::Type type() {
+      static const auto t = static_cast<QEvent::Type>(QEvent::registerEventType());
+      return t;
+    }
+    Event() : QEvent(type()) {}
+  };
+
+  void post(QCoreApplication* app, std::function<void()> task) {
+    auto* event = new Event;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      tasks_.push_back(std::move(task));
+    }
+    QCoreApplication::postEvent(receiver(app), event);
+  }
+
+ private:
+  class Receiver : public QObject {
+   public:
+    explicit Receiver(MainTasks* tasks) : tasks_(tasks) {}
+    bool event(QEvent* e) override { return tasks_->runOne(e) || QObject::event(e); }
+
+   private:
+    MainTasks* tasks_;
+  };
+
+  QObject* receiver(QCoreApplication* app) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!receiver_) {
+      receiver_ = new Receiver(this);  // lives as long as the process
+      if (receiver_->thread() != app->thread()) receiver_->moveToThread(app->thread());
+    }
+    return receiver_;
+  }
+
+  // Runs the next task when e announces one; the event is read only once the lock orders it.
+  bool runOne(QEvent* e) {
+    std::function<void()> task;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (e->type() != Event::type()) return false;
+      if (tasks_.empty()) return true;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+    return true;
+  }
+
+  std::mutex mutex_;
+  std::deque<std::function<void()>> tasks_;
+  QObject* receiver_ = nullptr;
 };
+
+MainTasks& mainTasks() {
+  static MainTasks* tasks = new MainTasks;  // never destroyed: posted events may outlive static destruction
+  return *tasks;
+}
 
 }  // namespace
 
@@ -134,17 +193,7 @@ void MainQueue::async(std::function<void()> task) {
     foundation::consoleLog("dispatch: no main loop, task dropped");
     return;
   }
-  auto handoff = std::make_shared<Handoff>();
-  handoff->task = std::move(task);
-  QMetaObject::invokeMethod(
-      app,
-      [handoff] {
-        while (!handoff->posted.load(std::memory_order_acquire)) std::this_thread::yield();
-        std::function<void()> run = std::move(handoff->task);
-        run();
-      },
-      Qt::QueuedConnection);
-  handoff->posted.store(true, std::memory_order_release);
+  mainTasks().post(app, std::move(task));
 }
 
 void MainQueue::sync(const std::function<void()>& task) {

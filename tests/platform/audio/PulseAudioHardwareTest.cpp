@@ -53,6 +53,15 @@ class PulseLayer : public ::testing::Test {
   void SetUp() override {
     testenv::requirePulse();
     ASSERT_TRUE(probe.connected());
+    // The server as the test environment made it: a recorder of another test may have left its aggregates
+    // and defaults behind.
+    for (const char* name : {"LX-InputDevice", "LX-OutputDevice"}) {
+      std::vector<DeviceInfo> left;
+      hw.findAggregateDevices(name, left);
+      for (const DeviceInfo& d : left) hw.destroyAggregateDevice(d.deviceID);
+    }
+    probe.setDefaultSink("BuiltinOutput");
+    probe.setDefaultSource("BuiltinMicrophone");
     modulesBefore = moduleSet(probe);
     sinkBefore = probe.defaultSink();
     sourceBefore = probe.defaultSource();

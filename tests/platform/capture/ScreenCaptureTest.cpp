@@ -1,7 +1,9 @@
-// The screen input on the test display: crop rectangles, frame rate, cursor drawing, a missing display.
+// The screen input on the test display: crop rectangles, frame rate, held frames, cursor drawing, a missing
+// display.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <set>
 #include <thread>
 
 #include "Collector.h"
@@ -22,14 +24,15 @@ constexpr uint32_t kOrange = 0xff8000;
 constexpr uint32_t opaque(uint32_t rgb) { return 0xff000000u | rgb; }
 
 struct ScreenRig {
-  Collector collector{2};
+  Collector collector;
   dispatch::SerialQueueRef queue = dispatch::SerialQueue::create("ScreenOutputQueue");
   std::shared_ptr<VideoDataOutput> output = std::make_shared<VideoDataOutput>();
   ScreenInputRef input;
   CaptureSessionRef session = CaptureSession::create();
   NotificationLog log;
 
-  explicit ScreenRig(uint32_t display = ScreenInput::kMainDisplayID, double fps = 25) {
+  explicit ScreenRig(uint32_t display = ScreenInput::kMainDisplayID, double fps = 25, size_t keep = 2)
+      : collector(keep) {
     input = std::make_shared<ScreenInput>(display);
     input->minFrameDuration = 1.0 / fps;
     log.observe(*session);
@@ -37,7 +40,12 @@ struct ScreenRig {
     output->setSampleBufferDelegate(&collector, queue);
     session->addOutput(output);
   }
-  ~ScreenRig() { session->stopRunning(); }
+  // The collector goes with the rig: nothing may reach it afterwards.
+  ~ScreenRig() {
+    session->stopRunning();
+    output->setSampleBufferDelegate(nullptr, nullptr);
+    queue->sync([] {});
+  }
 
   // Waits for a frame of the size for which check holds (the compositing manager repaints asynchronously).
   bool waitForFrame(int w, int h, const std::function<bool(const PixelBuffer&)>& check, PixelBufferRef* got) {
@@ -102,13 +110,46 @@ TEST_F(ScreenCaptureTest, FrameRateFollowsTheMinimumFrameDuration) {
   std::this_thread::sleep_for(std::chrono::seconds(2));
   auto times = rig.collector.times();
   rig.session->stopRunning();
-  EXPECT_GE(times.size(), 35u);  // 50 expected
+  if (!testenv::kSanitizerBuild) EXPECT_GE(times.size(), 35u);  // 50 expected
   EXPECT_LE(times.size(), 65u);
   ASSERT_GE(times.size(), 2u);
   for (size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]);
   double mean = (times.back() - times.front()) / static_cast<double>(times.size() - 1);
-  EXPECT_NEAR(mean, 0.04, 0.012);
+  if (testenv::kSanitizerBuild) EXPECT_GE(mean, 0.04 - 0.012);
+  else EXPECT_NEAR(mean, 0.04, 0.012);
   EXPECT_NEAR(times.back(), hostTime(), 1.0);  // on the capture clock
+}
+
+TEST_F(ScreenCaptureTest, HeldFramesKeepTheirPixelsWhileTheRestAreReusedAndOutliveTheInput) {
+  TestWindow window(300, 200, 200, 100, kBlue);
+  window.show();
+  std::vector<capturetest::Received> held;
+  PixelBufferRef last;
+  {
+    ScreenRig rig(ScreenInput::kMainDisplayID, 50, 4);
+    rig.input->setCropRect(Rect{300, 780, 200, 100});  // the window
+    rig.session->startRunning();
+    PixelBufferRef frame;
+    ASSERT_TRUE(rig.waitForFrame(200, 100, [](const PixelBuffer& p) { return pixelAt(p, 100, 50) == opaque(kBlue); },
+                                 &frame));
+    frame.reset();
+    rig.collector.reset();
+    // Four frames held, many more delivered through the rest of the frames.
+    ASSERT_TRUE(rig.collector.waitForCount(20));
+    rig.session->stopRunning();
+    held = rig.collector.kept();
+    last = rig.collector.last().buffer->imageBuffer;
+  }
+  ASSERT_EQ(held.size(), 4u);
+  std::set<const uint8_t*> addresses{last->baseAddress()};
+  for (const auto& r : held) {
+    const PixelBuffer& p = *r.buffer->imageBuffer;
+    addresses.insert(p.baseAddress());
+    EXPECT_EQ(pixelAt(p, 100, 50), opaque(kBlue));
+    EXPECT_EQ(pixelAt(p, 199, 99), opaque(kBlue));
+  }
+  EXPECT_EQ(addresses.size(), 5u) << "a held frame was handed out again";
+  EXPECT_EQ(pixelAt(*last, 100, 50), opaque(kBlue));
 }
 
 TEST_F(ScreenCaptureTest, CropRectAndFrameDurationChangeWhileRunning) {

@@ -34,6 +34,12 @@ struct CameraRig {
     output->setSampleBufferDelegate(&collector, queue);
     if (session->canAddOutput(output)) session->addOutput(output);
   }
+  // The collector goes with the rig: nothing may reach it afterwards.
+  ~CameraRig() {
+    session->stopRunning();
+    output->setSampleBufferDelegate(nullptr, nullptr);
+    queue->sync([] {});
+  }
 };
 
 TEST(CaptureSessionTest, CameraFramesReachTheDelegateOnItsQueue) {

@@ -33,7 +33,12 @@ struct SoundRig {
     output->setSampleBufferDelegate(&collector, queue);
     session->addOutput(output);
   }
-  ~SoundRig() { session->stopRunning(); }
+  // The collector goes with the rig: nothing may reach it afterwards.
+  ~SoundRig() {
+    session->stopRunning();
+    output->setSampleBufferDelegate(nullptr, nullptr);
+    queue->sync([] {});
+  }
 };
 
 // One channel's samples of a buffer: the first half holds channel 1, the second channel 2.

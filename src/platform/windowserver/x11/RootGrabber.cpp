@@ -1,5 +1,9 @@
 #include "platform/windowserver/RootGrabber.h"
 
+#include <xcb/shm.h>
+
+#include <cstring>
+
 #include "platform/foundation/Log.h"
 #include "platform/windowserver/x11/XConnection.h"
 
@@ -28,6 +32,46 @@ RootGrabber::~RootGrabber() {
 
 int RootGrabber::width() const { return x_->screen()->width_in_pixels; }
 int RootGrabber::height() const { return x_->screen()->height_in_pixels; }
+
+GrabTarget::~GrabTarget() { segment_.reset(); }
+uint8_t* GrabTarget::data() const { return segment_->data(); }
+size_t GrabTarget::size() const { return segment_->size(); }
+
+std::shared_ptr<GrabTarget> RootGrabber::createTarget(size_t bytes) {
+  if (!x_->hasShm || bytes == 0) return nullptr;
+  std::string error;
+  auto segment = x11::ShmSegment::create(x_->conn(), bytes, &error);
+  if (!segment) {
+    foundation::consoleLog("windowserver: no shared memory for frames (%s)", error.c_str());
+    return nullptr;
+  }
+  std::shared_ptr<GrabTarget> t(new GrabTarget);
+  t->x_ = x_;
+  t->segment_ = std::move(segment);
+  return t;
+}
+
+bool RootGrabber::grabInto(GrabTarget& target, int x, int y, int w, int h) {
+  if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > width() || y + h > height()) return false;
+  const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
+  if (target.size() < pixels * 4) return false;
+  xcb_connection_t* c = x_->conn();
+  x11::Reply<xcb_shm_get_image_reply_t> r(xcb_shm_get_image_reply(
+      c,
+      xcb_shm_get_image(c, x_->root(), static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<uint16_t>(w),
+                        static_cast<uint16_t>(h), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, target.segment_->seg(), 0),
+      nullptr));
+  if (!r || (r->depth != 24 && r->depth != 32)) return false;
+  // The X byte of 24-deep pixels is undefined; in place, word-wise so that the compiler vectorises it.
+  uint8_t* p = target.data();
+  for (size_t i = 0; i < pixels; ++i) {
+    uint32_t v;
+    std::memcpy(&v, p + 4 * i, 4);
+    v |= 0xff000000u;
+    std::memcpy(p + 4 * i, &v, 4);
+  }
+  return true;
+}
 
 bool RootGrabber::grab(int x, int y, int w, int h, uint8_t* dst, size_t dstStride) {
   if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > width() || y + h > height()) return false;

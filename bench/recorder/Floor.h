@@ -1,0 +1,22 @@
+#pragma once
+// The encoding a recording cannot avoid: x264 alone, with the recorder's preset, bit rate, key-frame
+// interval and threads, on pictures already in YUV 4:2:0, fed at the frame rate.
+#include <string>
+#include <vector>
+
+struct AVFrame;
+
+namespace bench {
+// `count` pictures of the display's root window (the default display: none given) taken at the frame rate, converted to YUV 4:2:0 (BT.709,
+// limited range, as the recorder converts); the caller frees them with av_frame_free.
+std::vector<AVFrame*> grabPictures(int count, double fps, const std::string& display = {});
+struct FloorRun {
+  bool ok = false;
+  double cpuPerSecond = 0;  // process CPU seconds per second of pictures
+  int frames = 0;
+  // Pictures sent when as many frame intervals as the recorder's encoder queue holds had passed since they
+  // were due: the recorder would have dropped them (here they are encoded all the same).
+  int late = 0;
+};
+FloorRun x264Floor(const std::vector<AVFrame*>& pictures, double fps, double seconds, double kbps);
+}

@@ -1,0 +1,117 @@
+#include "Process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace bench {
+namespace {
+
+double seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; }
+
+Usage usageOf(int status, const rusage& r) {
+  Usage u;
+  u.exitedOk = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  u.cpuSeconds = seconds(r.ru_utime) + seconds(r.ru_stime);
+  u.maxRssMB = double(r.ru_maxrss) / 1024.0;
+  return u;
+}
+
+}  // namespace
+
+Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& stdoutPath,
+            const std::string& stderrPath) {
+  std::vector<std::string> envStore;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const auto& x : env)
+      if (x.substr(0, x.find('=')) == name) replaced = true;
+    if (!replaced) envStore.push_back(entry);
+  }
+  for (const auto& x : env) envStore.push_back(x);
+  std::vector<char*> envp, args;
+  for (auto& e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argStore = argv;
+  for (auto& a : argStore) args.push_back(a.data());
+  args.push_back(nullptr);
+
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (!stdoutPath.empty())
+    posix_spawn_file_actions_addopen(&fa, 1, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!stderrPath.empty())
+    posix_spawn_file_actions_addopen(&fa, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  Child c;
+  const int rc = posix_spawnp(&c.pid, args[0], &fa, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) c.pid = -1;
+  return c;
+}
+
+Usage reap(Child& c) {
+  if (c.pid <= 0) return {};
+  int status = 0;
+  rusage r{};
+  while (wait4(c.pid, &status, 0, &r) < 0 && errno == EINTR) {
+  }
+  c.pid = -1;
+  return usageOf(status, r);
+}
+
+Usage stop(Child& c, double graceSeconds) {
+  if (c.pid <= 0) return {};
+  kill(c.pid, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(graceSeconds);
+  int status = 0;
+  rusage r{};
+  for (;;) {
+    const pid_t got = wait4(c.pid, &status, WNOHANG, &r);
+    if (got == c.pid) break;
+    if (got < 0 && errno != EINTR) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(c.pid, SIGKILL);
+      wait4(c.pid, &status, 0, &r);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  c.pid = -1;
+  return usageOf(status, r);
+}
+
+double selfCpuSeconds() {
+  rusage r{};
+  getrusage(RUSAGE_SELF, &r);
+  return seconds(r.ru_utime) + seconds(r.ru_stime);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string selfPath() {
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "bench_recorder";
+  buf[n] = 0;
+  return buf;
+}
+
+}  // namespace bench
