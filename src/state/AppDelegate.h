@@ -160,6 +160,40 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   // Empties the camera window's picture when that window exists (installed by the camera window).
   std::function<void()> clearCameraWindowPicture;
 
+  // ---- Record control and screenshots (besides the actions above)
+  void OnorOffCaptrueCamera(ui::Control* sender);
+  QImage getmainDesktopImage();
+  void saveImage(const QImage& image);
+  // The drawing palette's opener and closer, installed by the drawing tools; without it the palette toggle
+  // (showDoodleToolAction) only logs.
+  static std::function<void(AppDelegate&)>& doodleToolToggle();
+
+  // ---- Hot keys and the click monitor (AppDelegate_HotKeys.cpp): eventMonitorHandler runs for every event of
+  // the two monitors that setWindow installs.
+  // The settings key of the first stored hot key the key press matches (key code and the modifiers its text
+  // names), in the order start/stop, drawing palette, camera, pause/resume, screenshot; empty when none does.
+  static std::string matchingHotKey(const ui::Event& e);
+
+  // ---- Main-menu dispatcher and language (AppDelegate_MainMenu.cpp, AppDelegate_Language.cpp)
+  // showHelp(sender) reads the item's tag: help page, language, record, pause, screenshot, camera.
+  void showHelp(long tag);
+  // Stores the language (0 English, 1 Simplified, 2 Traditional Chinese), puts it into force, tells every
+  // window and relabels the main menu and the main window.
+  void setLange(long index);
+  void changeLanguage();
+
+  // ---- Status-bar menu and disk space (AppDelegate_StatusMenu.cpp)
+  // refreshStateMenuItem, generateMemoryInfo and systemFreeSpace (the free space in decimal units: "%.2f G"
+  // above 1 GB, else "%.2f MB") are declared with the main window's actions.
+  void addStatusItem();
+  static std::string freeSpaceText(double freeSpaceGB);
+  void statusOnClick();
+
+  // ---- Camera choice and camera window (AppDelegate_Camera.cpp; captrueChangeAction and captrueSwitchAction
+  // are declared with the main window's actions)
+  // The camera picture from the recorder: for the camera window, or for the main window's camera panel.
+  void showCameraPicture(const QImage& picture, bool inMainWindow);
+
   // ---- The recorder, made on first use
   QVRecordManager* recordManager();
 
@@ -299,6 +333,7 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   void loadSettings();
 
   std::unique_ptr<QVRecordManager> recordManager_;
+  std::shared_ptr<ui::StatusItem> statusItemOwner_;
   std::unique_ptr<ui::Menu> mainMenuStore_;  // the main menu while no application holds it
   HomeMainWindow* window_ = nullptr;
 };

@@ -31,6 +31,8 @@ void AppDelegate::applicationDidFinishLaunching(ui::Application&) {
     }
     window_->makeKeyAndOrderFront();
   }
+  changeLanguage();
+  addStatusItem();
 }
 
 void AppDelegate::applicationWillTerminate(ui::Application&) { applicationWillTerminate(); }

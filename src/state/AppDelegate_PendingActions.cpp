@@ -5,14 +5,8 @@
 void AppDelegate::audioChangeAction(ui::PopUpButton*) {}
 void AppDelegate::systemAudioBoxChange(ui::PopUpButton*) {}
 void AppDelegate::micphoneBoxChange(ui::PopUpButton*) {}
-void AppDelegate::captrueChangeAction(ui::PopUpButton*) {}
-void AppDelegate::captrueSwitchAction(ui::PopUpButton*) {}
 bool AppDelegate::checkCapture(bool) { return true; }  // camera access needs no grant on X11
 void AppDelegate::showScreenRecordingPrompt() {}
-void AppDelegate::refreshStateMenuItem() {}
-void AppDelegate::generateMemoryInfo() {}
-std::string AppDelegate::systemFreeSpace() { return ""; }
-void AppDelegate::eventMonitorHandler(const ui::Event&) {}
 void AppDelegate::startSetsItemChangeAction(ui::PopUpButton*) {}
 void AppDelegate::countDownAction(ui::MenuItem*) {}
 void AppDelegate::autoStopSetsAction(ui::MenuItem*) {}
@@ -23,5 +17,6 @@ void AppDelegate::enterFileListAction(ui::Control*) {}
 void AppDelegate::recordScreenClicked(ui::Control*) {}
 void AppDelegate::pauseOrResumeAction(ui::Control*) {}
 void AppDelegate::screenshort(ui::Control*) {}
-void AppDelegate::showDoodleToolAction(ui::Control*) {}
-void AppDelegate::showHelp(ui::MenuItem*) {}
+void AppDelegate::OnorOffCaptrueCamera(ui::Control*) {}
+QImage AppDelegate::getmainDesktopImage() { return {}; }
+void AppDelegate::saveImage(const QImage&) {}

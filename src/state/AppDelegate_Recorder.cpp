@@ -45,6 +45,8 @@ void AppDelegate::installRecorderEnvironment(QVRecordManager* recorder) {
   env.checkCaptureAudio = [] { return true; };
   env.checkCapture = [](bool) { return true; };
   env.cameraAuthorized = [] { return true; };
+  env.refreshStateMenuItem = [this] { refreshStateMenuItem(); };
+  env.showCameraPicture = [this](const QImage& picture, bool inMainWindow) { showCameraPicture(picture, inMainWindow); };
   env.levelContext = [this] { return levelContext(); };
   env.applyLevelUpdate = [this](const metering::LevelUpdate& u) { applyLevelUpdate(u); };
   env.frameSettings = [this](compositor::FrameInputs& in) {

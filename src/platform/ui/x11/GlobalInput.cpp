@@ -16,14 +16,15 @@
 namespace ui::x11 {
 namespace {
 
-uint64_t modifiersFromX(uint16_t state) {
-  uint64_t m = 0;
-  if (state & XCB_MOD_MASK_SHIFT) m |= ModifierFlag::Shift;
-  if (state & XCB_MOD_MASK_LOCK) m |= ModifierFlag::CapsLock;
-  if (state & XCB_MOD_MASK_CONTROL) m |= ModifierFlag::Command;
-  if (state & XCB_MOD_MASK_1) m |= ModifierFlag::Option;
-  if (state & XCB_MOD_MASK_4) m |= ModifierFlag::Control;
-  return m;
+// The modifier flag of a modifier key (Ctrl plays the Command role, Super the Control role), else 0.
+uint64_t modifierOfKey(uint32_t x11Keycode) {
+  switch (keyCodeFromX11(x11Keycode)) {
+    case KeyCode::Control: case KeyCode::RightControl: return ModifierFlag::Command;
+    case KeyCode::Command: case KeyCode::RightCommand: return ModifierFlag::Control;
+    case KeyCode::Option: case KeyCode::RightOption: return ModifierFlag::Option;
+    case KeyCode::Shift: case KeyCode::RightShift: return ModifierFlag::Shift;
+    default: return 0;
+  }
 }
 
 double nowSeconds() {
@@ -77,7 +78,10 @@ bool GlobalInput::start() {
   } mask{};
   mask.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
   mask.head.mask_len = 1;
-  mask.mask = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
+  // Releases too: raw events carry no modifier state, so the held modifier keys are followed here. Asking the
+  // server when the event is read would answer for a later moment (the modifier may be up by then).
+  mask.mask = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
+              XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
   xcb_generic_error_t* err = xcb_request_check(conn_, xcb_input_xi_select_events_checked(conn_, root_, 1, &mask.head));
   if (err) {
     foundation::consoleLog("global event monitor: selecting raw input failed (X error %d)", err->error_code);
@@ -95,13 +99,19 @@ void GlobalInput::readEvents() {
     if ((ev->response_type & 0x7f) == XCB_GE_GENERIC) {
       auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(ev);
       if (ge->extension == xiOpcode_ &&
+          (ge->event_type == XCB_INPUT_RAW_KEY_PRESS || ge->event_type == XCB_INPUT_RAW_KEY_RELEASE)) {
+        const uint32_t keycode = reinterpret_cast<xcb_input_raw_key_press_event_t*>(ev)->detail;
+        if (keycode < heldKeys_.size() && modifierOfKey(keycode))
+          heldKeys_[keycode] = ge->event_type == XCB_INPUT_RAW_KEY_PRESS;
+      }
+      if (ge->extension == xiOpcode_ &&
           (ge->event_type == XCB_INPUT_RAW_KEY_PRESS || ge->event_type == XCB_INPUT_RAW_BUTTON_PRESS)) {
         Event e;
         e.timestamp = nowSeconds();
-        // The pointer and the modifier keys at this moment.
+        e.modifierFlags = heldModifiers();
+        // The pointer at this moment.
         auto* ptr = xcb_query_pointer_reply(conn_, xcb_query_pointer(conn_, root_), nullptr);
         if (ptr) {
-          e.modifierFlags = modifiersFromX(ptr->mask);
           double dpr = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 1;
           e.locationInWindow = Screen::pointFromQt(QPointF(ptr->root_x / dpr, ptr->root_y / dpr));
           std::free(ptr);
@@ -134,6 +144,13 @@ void GlobalInput::readEvents() {
     foundation::consoleLog("global event monitor: the X connection broke, global events stop");
     notifier_->setEnabled(false);
   }
+}
+
+uint64_t GlobalInput::heldModifiers() const {
+  uint64_t m = 0;
+  for (size_t k = 0; k < heldKeys_.size(); ++k)
+    if (heldKeys_[k]) m |= modifierOfKey(static_cast<uint32_t>(k));
+  return m;
 }
 
 }  // namespace ui::x11

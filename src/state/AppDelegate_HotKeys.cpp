@@ -1,0 +1,69 @@
+// The global hot keys and the click monitor: one global and one local monitor of key-down and left-mouse-down
+// events. A left click arms the recorder's click ring; a key press that matches a stored hot key (its key code
+// and the modifiers its display text names) runs that hot key's action.
+#include <array>
+
+#include "engine/QVRecordManager.h"
+#include "kit/QVButton.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/KeyCodes.h"
+#include "state/AppDelegate.h"
+
+namespace {
+
+// The order in which a key press is matched.
+constexpr std::array<const char*, 5> kHotKeys = {"EventStartOrStop", "EventShowDrawTool", "EventOnOrOffCaptrue",
+                                                 "EventResumeOrPause", "EventScreenshot"};
+
+bool isOpenStatus(unsigned long status) {
+  return status == QVRecordStatusRecording || status == QVRecordStatusPaused || status == QVRecordStatusResumed;
+}
+
+}  // namespace
+
+std::string AppDelegate::matchingHotKey(const ui::Event& e) {
+  const foundation::UserDefaults& d = foundation::UserDefaults::standard();
+  // Read at every press: a hot key changed in the settings window acts at the next one.
+  for (const char* key : kHotKeys) {
+    const std::string textKey = std::string(key) + "Char";
+    // An entry missing from the store matches nothing (read as 0 it would match the key of code 0).
+    if (!d.hasKey(key) || !d.hasKey(textKey)) continue;
+    if (static_cast<int32_t>(d.integerForKey(key)) != static_cast<int32_t>(e.keyCode)) continue;
+    const ui::HotKeyText text = ui::parseHotKeyText(d.stringForKey(textKey));
+    if (text.key.empty() || !ui::hotKeyModifiersMatch(text.modifierFlags, e.modifierFlags)) continue;
+    return key;
+  }
+  return "";
+}
+
+void AppDelegate::eventMonitorHandler(const ui::Event& e) {
+  AppDelegate* shared = sharedInstance();
+  if (e.type == ui::EventType::LeftMouseDown) {
+    dispatch::main().async([shared] {
+      auto t = shared->recordManager()->timing.lock();
+      t->click.isCursorClick = true;
+      t->click.cursorEffectWidth = 30;
+    });
+    return;
+  }
+  if (e.type != ui::EventType::KeyDown) return;
+  if (!shared->isCanKeyEvent || shared->isResetEventMonitor) return;
+  const std::string hotKey = matchingHotKey(e);
+  if (hotKey.empty()) return;
+  if (hotKey == "EventStartOrStop") {
+    recordScreenClicked(recordBtn);
+  } else if (hotKey == "EventShowDrawTool") {
+    dispatch::main().async([this] { showDoodleToolAction(nullptr); });
+  } else if (hotKey == "EventOnOrOffCaptrue") {
+    dispatch::main().async([this] { OnorOffCaptrueCamera(nullptr); });
+  } else if (hotKey == "EventResumeOrPause") {
+    dispatch::main().async([this, shared] {
+      if (isOpenStatus(shared->recordManager()->status)) pauseOrResumeAction(pauseOrReume);
+    });
+  } else if (hotKey == "EventScreenshot") {
+    // No shutter sound, unlike the menus' screenshot.
+    dispatch::main().async([this] { saveImage(getmainDesktopImage()); });
+  }
+}

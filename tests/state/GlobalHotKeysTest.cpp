@@ -1,0 +1,140 @@
+// Hot keys and clicks typed into another program on the test display reach the controller.
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QProcess>
+#include <QSystemTrayIcon>
+
+#include "ControllerFixture.h"
+#include "engine/QVRecordManager.h"
+#include "platform/ui/EventMonitor.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/StatusItem.h"
+#include "platform/ui/View.h"
+#include "support/TestWindow.h"
+
+namespace {
+
+void xdotool(const QStringList& args) {
+  QProcess p;
+  p.start("xdotool", args);
+  ASSERT_TRUE(p.waitForFinished(5000)) << "xdotool did not finish";
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+class GlobalHotKeysTest : public ControllerTest {
+ protected:
+  void SetUp() override {
+    testenv::requireX11();
+    ControllerTest::SetUp();
+    other_ = std::make_unique<testenv::TestWindow>(100, 100, 400, 300, 0x336699, "another program");
+    other_->show();
+    xdotool({"windowfocus", "--sync", QString::number(other_->id())});
+    xdotool({"mousemove", "300", "250"});
+    ASSERT_TRUE(ui::EventMonitor::isListeningToDisplay());
+  }
+  // Types the keys, then Ctrl+5 as a marker, and waits for the marker's toggle: the display's events come in
+  // order, so the keys before it have been seen by then. Answers the toggles of the keys themselves.
+  int togglesOf(const char* keys) {
+    paletteToggles_ = 0;
+    xdotool({"key", keys});
+    xdotool({"key", "ctrl+5"});
+    for (int i = 0; i < 250 && paletteToggles_ == 0; ++i) uitest::drain(20);
+    for (int i = 0; i < 250 && paletteToggles_ < 2 && std::string(keys) == "ctrl+5"; ++i) uitest::drain(20);
+    uitest::drain(50);
+    return paletteToggles_ - 1;
+  }
+  std::unique_ptr<testenv::TestWindow> other_;
+};
+
+}  // namespace
+
+TEST_F(GlobalHotKeysTest, OnlyTheKeyWithItsModifiersActs) {
+  shared()->isCanKeyEvent = true;
+  struct Case {
+    const char* keys;
+    int toggles;
+  } cases[] = {{"5", 0}, {"ctrl+5", 1}, {"ctrl+shift+5", 0}, {"alt+5", 0}, {"super+5", 0}, {"ctrl+5", 1}};
+  for (const Case& c : cases) EXPECT_EQ(togglesOf(c.keys), c.toggles) << c.keys;
+  // Before a record source is chosen, or while a dialog is open, nothing acts: the marker opens the gate again
+  // when the key before it has been seen.
+  shared()->isCanKeyEvent = false;
+  paletteToggles_ = 0;
+  xdotool({"key", "ctrl+5"});
+  xdotool({"key", "ctrl+shift+9"});
+  const uint64_t opener =
+      ui::EventMonitor::addGlobalMonitorForEventsMatchingMask(ui::EventMaskBit::KeyDown, [this](const ui::Event& e) {
+        if (e.keyCode == ui::KeyCode::ANSI_9) shared()->isCanKeyEvent = true;
+      });
+  xdotool({"key", "ctrl+5"});
+  for (int i = 0; i < 250 && paletteToggles_ == 0; ++i) uitest::drain(20);
+  ui::EventMonitor::removeMonitor(opener);
+  EXPECT_EQ(paletteToggles_, 1) << "only the key after the gate opened acts";
+}
+
+TEST_F(GlobalHotKeysTest, AClickInAnotherProgramArmsTheRing) {
+  xdotool({"click", "1"});
+  for (int i = 0; i < 250 && !shared()->recordManager()->timing.copy().click.isCursorClick; ++i) uitest::drain(20);
+  const compositor::ClickState click = shared()->recordManager()->timing.copy().click;
+  EXPECT_TRUE(click.isCursorClick);
+  EXPECT_EQ(click.cursorEffectWidth, 30.0f);
+}
+
+TEST_F(GlobalHotKeysTest, TheTrayItemOnTheTrayHostDrivesTheSameActions) {
+  ui::View panel(ui::Rect(0, 0, 100, 100));
+  shared()->infoView = &panel;
+  delegate_.addStatusItem();
+  delegate_.refreshStateMenuItem();
+  ui::StatusItem* item = shared()->statusItem;
+  for (int i = 0; i < 250 && !item->isShownInTray(); ++i) uitest::drain(20);
+  ASSERT_TRUE(item->isShownInTray()) << "the test display runs a tray host (trayer)";
+
+  // The icon's window in the tray: a click on it opens the menu, a click on an item chooses it.
+  QWidget* icon = nullptr;
+  for (int i = 0; i < 250 && !icon; ++i) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (std::string(w->metaObject()->className()) == "QSystemTrayIconSys" && w->isVisible()) icon = w;
+    if (!icon) uitest::drain(20);
+  }
+  ASSERT_NE(icon, nullptr);
+  // The tray host takes the icon's window in (it is no longer the root's child); its place on the screen is
+  // then the X server's to tell.
+  QPoint iconCenter;
+  {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const auto iconWindow = static_cast<xcb_window_t>(icon->winId());
+    auto parentOf = [&] {
+      auto* t = xcb_query_tree_reply(c, xcb_query_tree(c, iconWindow), nullptr);
+      const xcb_window_t parent = t ? t->parent : root;
+      std::free(t);
+      return parent;
+    };
+    for (int i = 0; i < 250 && parentOf() == root; ++i) uitest::drain(20);
+    ASSERT_NE(parentOf(), root) << "the tray host took the icon in";
+    uitest::drain(200);
+    auto* r = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, iconWindow, root, 0, 0), nullptr);
+    ASSERT_NE(r, nullptr);
+    iconCenter = QPoint(r->dst_x + icon->width() / 2, r->dst_y + icon->height() / 2);
+    std::free(r);
+    xcb_disconnect(c);
+  }
+  xdotool({"mousemove", QString::number(iconCenter.x()), QString::number(iconCenter.y())});
+  xdotool({"click", "1"});
+  QMenu* menu = nullptr;
+  for (int i = 0; i < 250 && !menu; ++i) {
+    uitest::drain(20);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
+  }
+  ASSERT_NE(menu, nullptr) << "the tray menu opened";
+  ASSERT_EQ(menu->actions().size(), 5);
+  EXPECT_FALSE(menu->actions()[1]->isEnabled()) << "pause while nothing records";
+  const QPoint drawItem = menu->mapToGlobal(menu->actionGeometry(menu->actions()[4]).center());
+  xdotool({"mousemove", QString::number(drawItem.x()), QString::number(drawItem.y())});
+  xdotool({"click", "1"});
+  for (int i = 0; i < 250 && paletteToggles_ == 0; ++i) uitest::drain(20);
+  EXPECT_EQ(paletteToggles_, 1);
+  shared()->infoView = nullptr;
+}
