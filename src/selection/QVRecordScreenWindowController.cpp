@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 #include "engine/EncodeManager.h"
 #include "kit/QVButton.h"
@@ -63,15 +62,10 @@ std::string screenText(const std::optional<ScreenDescription>& s) {
   return text;
 }
 
-// The free disk space of the recordings' folder: "%.2f G" from 1 GB on, else "%.2f MB" (units of 1000).
-std::string freeSpaceText() {
-  std::error_code ec;
-  const auto info = std::filesystem::space(std::filesystem::path(AppDelegate::createoutputPath(true)).parent_path(), ec);
-  const double bytes = ec ? 0 : static_cast<double>(info.available);
-  char text[48];
-  if (bytes >= 1e9) std::snprintf(text, sizeof text, "%.2f G", bytes / 1e9);
-  else std::snprintf(text, sizeof text, "%.2f MB", bytes / 1e6);
-  return text;
+// Controllers that left the recorder's list while their label timer runs: they go at the timer's last tick.
+std::vector<std::unique_ptr<::QVRecordScreenWindowController>>& lingering() {
+  static auto* list = new std::vector<std::unique_ptr<::QVRecordScreenWindowController>>;
+  return *list;
 }
 
 }  // namespace
@@ -564,8 +558,10 @@ void QVRecordScreenWindowController::startRecording() {
         list.erase(it);
         dropped->setDelegate(nullptr);
         dropped->orderOutWindow();
-        // This controller may be the one dropped: it goes once the current call has returned.
-        destroyLater(std::move(dropped));
+        // This controller may be the one dropped: its label timer keeps it until the recording ends, else it
+        // goes once the current call has returned.
+        if (dropped.get() == this && timerDuration) lingering().push_back(std::move(dropped));
+        else destroyLater(std::move(dropped));
         break;
       }
     }
@@ -577,6 +573,14 @@ void QVRecordScreenWindowController::timerDurationTimeOut() {
   if (rec->status == QVRecordStatusStopped) {
     if (timerDuration) timerDuration->invalidate();
     timerDuration.reset();
+    auto& kept = lingering();
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+      if (it->get() == this) {
+        std::unique_ptr<::QVRecordScreenWindowController> self = std::move(*it);
+        kept.erase(it);
+        destroyLater(std::move(self));
+        break;
+      }
     return;
   }
   EncodeManager* encoder = rec->encodeManager();
@@ -587,7 +591,7 @@ void QVRecordScreenWindowController::timerDurationTimeOut() {
   }
   AppDelegate* app = AppDelegate::sharedInstance();
   if (app->recordCurrentTimelabel) app->recordCurrentTimelabel->setStringValue(timeLabelText(s));
-  const std::string size = sizeLabelText(encoder->filesize(), freeSpaceText());
+  const std::string size = sizeLabelText(encoder->filesize(), app->systemFreeSpace());
   if (app->recordFileSizelabel) app->recordFileSizelabel->setStringValue(size);
   if (app->audioFileSizeLabel) app->audioFileSizeLabel->setStringValue(size);
 }
