@@ -5,6 +5,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PopUpButton.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TitleBar.h"
 #include "platform/ui/TrackingArea.h"
 #include "platform/ui/Window.h"
 #include "state/AppDelegate.h"
@@ -45,21 +46,26 @@ void CaptrueVideoInputWindowController::windowDidLoad() {
   w->contentView()->setWantsLayer(true);
   w->contentView()->layer()->setBackgroundColor(ui::Color::rgb255(31, 31, 40));
 
-  ui::View* frameView = w->frameView();
-  const ui::Rect bounds = frameView->bounds();
+  // The window manager's frame is dropped (hidden title on a transparent title bar): the strip is drawn here.
+  applyLook();
+  ui::View* content = w->contentView();
+  const ui::Rect bounds = content->bounds();
+  auto strip = std::make_unique<ui::TitleBar>(ui::Rect(0, bounds.height() - 30, bounds.width(), 30));
+  strip->setAutoresizingMask(ui::AutoresizingMask::WidthSizable | ui::AutoresizingMask::MinYMargin);
+  strip->miniaturizeButton()->setHidden(true);
+  strip->setWantsLayer(true);
+  strip->layer()->setBackgroundColor(ui::Color::rgb255(31, 31, 40, 0.6));
   auto label = ui::TextField::labelWithString("摄像头");
-  label->setFrame(ui::Rect(0, bounds.height() - 30, bounds.width(), 25));
+  label->setFrame(ui::Rect(30, 3, bounds.width() - 60, 25));
   label->setDrawsBackground(false);
   label->setTextColor(ui::Color::whiteColor());
   label->setAlignment(ui::TextAlignment::Center);
   label->setFont(ui::Font::systemFontOfSize(16));
   label->setEditable(false);
   label->setBordered(false);
-  label->setAutoresizingMask(ui::AutoresizingMask::WidthSizable | ui::AutoresizingMask::MinYMargin);
-  titleLabel = label.get();
-  applyLook();
-  // The label is kept by the controller's window and shown over the picture while the pointer is inside.
-  titleLabel = frameView->addSubview(std::move(label));
+  label->setAutoresizingMask(ui::AutoresizingMask::WidthSizable);
+  titleLabel = strip->addSubview(std::move(label), ui::WindowOrderingMode::Below);
+  titleStrip = content->addSubview(std::move(strip));
 
   trackingArea_ = std::make_shared<ui::TrackingArea>(
       w->contentView()->bounds(),
@@ -77,17 +83,14 @@ void CaptrueVideoInputWindowController::applyLook() {
 }
 
 void CaptrueVideoInputWindowController::mouseEntered(const ui::Event&) {
-  ui::Window* w = window();
-  if (titleLabel && titleLabel->superview()) titleLabel->setHidden(true);
-  w->setStyleMask(kHoverStyle);
+  window()->setStyleMask(kHoverStyle);
   applyLook();
-  if (titleLabel) titleLabel->setHidden(false);
+  if (titleStrip) titleStrip->setHidden(false);
 }
 
 void CaptrueVideoInputWindowController::mouseExited(const ui::Event&) {
-  ui::Window* w = window();
-  if (titleLabel) titleLabel->setHidden(true);
-  w->setStyleMask(ui::WindowStyleMask::Borderless);
+  if (titleStrip) titleStrip->setHidden(true);
+  window()->setStyleMask(ui::WindowStyleMask::Borderless);
   applyLook();
 }
 

@@ -9,6 +9,7 @@
 namespace ui {
 class ImageView;
 class TextField;
+class TitleBar;
 class TrackingArea;
 }  // namespace ui
 
@@ -32,6 +33,8 @@ class CaptrueVideoInputWindowController : public ui::WindowController, public ui
 
   ui::ImageView* videoContentView = nullptr;  // the recorder puts each camera picture here
   ui::TextField* titleLabel = nullptr;        // the camera's name
+  // The strip over the top of the picture with the name and the close button, shown while the pointer is in.
+  ui::TitleBar* titleStrip = nullptr;
 
  private:
   void applyLook();

@@ -6,6 +6,7 @@
 #include "platform/ui/PopUpButton.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TitleBar.h"
 #include "platform/ui/Window.h"
 #include "state/CaptrueVideoInputWindowController.h"
 #include "support/TestPatternCamera.h"
@@ -81,9 +82,16 @@ TEST_F(CameraWindowTest, OnMakesOneWindowAtTheBottomRightAndCloseButtonSwitchesO
   // The camera's live picture reaches the window through the recorder.
   for (int i = 0; i < 150 && first->videoContentView->image().pixelsWide() != 640; ++i) uitest::drain(20);
   EXPECT_EQ(first->videoContentView->image().pixelsWide(), 640);
-  uitest::savePng(uitest::render(*first->window()), "screens/camerawindow-on-en.png");
 
-  first->window()->performClose();
+  // The name and the close button show while the pointer is over the window; the close button switches off.
+  ui::Window* w = first->window();
+  uitest::hover(*w, {160, 120});
+  EXPECT_FALSE(first->titleStrip->isHidden());
+  uitest::leave(*w);
+  EXPECT_TRUE(first->titleStrip->isHidden());
+  uitest::hover(*w, {160, 120});
+  uitest::savePng(uitest::render(*w), "screens/camerawindow-hover-en.png");
+  uitest::click(*first->titleStrip->closeButton());
   uitest::drain(10);
   EXPECT_FALSE(shared()->isCaptrue);
   EXPECT_EQ(controller(), nullptr);
