@@ -12,7 +12,9 @@
 #include "DecodedMedia.h"
 #include "UiTest.h"
 #include "MediaProbe.h"
+#include "PulseProbe.h"
 #include "engine/EncodeManager.h"
+#include "platform/audio/AudioHardware.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/windowserver/WindowServer.h"
 #include "selection/QVRecordScreenWindowController.h"
@@ -37,6 +39,33 @@ bool near(QRgb p, uint32_t rgb, int tol = 40) {
   return std::abs(qRed(p) - int((rgb >> 16) & 0xff)) <= tol && std::abs(qGreen(p) - int((rgb >> 8) & 0xff)) <= tol &&
          std::abs(qBlue(p) - int(rgb & 0xff)) <= tol;
 }
+
+// The sound server's defaults before the recorder switched them, given back with the aggregate devices gone at
+// the end, so that the other tests on the server find it as it was.
+class ServerGuard : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (!testenv::havePulse()) return;
+    testaudio::PulseProbe probe;
+    sink_ = probe.defaultSink();
+    source_ = probe.defaultSource();
+  }
+  void TearDown() override {
+    if (!testenv::havePulse() || sink_.empty()) return;
+    for (const char* name : {"LX-InputDevice", "LX-OutputDevice"}) {
+      std::vector<audio::DeviceInfo> found;
+      audio::AudioHardware::shared().findAggregateDevices(name, found);
+      for (const auto& d : found) audio::AudioHardware::shared().destroyAggregateDevice(d.deviceID);
+    }
+    testaudio::PulseProbe probe;
+    probe.setDefaultSink(sink_);
+    probe.setDefaultSource(source_);
+  }
+
+ private:
+  std::string sink_, source_;
+};
+const auto* const kServerGuard = ::testing::AddGlobalTestEnvironment(new ServerGuard);
 
 // The screen's pixel at a root position, as the display shows it now.
 QRgb screenPixel(int x, int y) {
@@ -192,6 +221,15 @@ TEST_F(SelectionEndToEnd, DraggedAreaRecordsWhatLayUnderIt) {
   testenv::runMainLoop(0.3);
   ASSERT_TRUE(overlay());
   EXPECT_EQ(overlay()->recordScreenView()->contentRect, ui::Rect(180, 1080 - 420, 380, 290));
+  // The display as the user sees it while selecting: the desktop dimmed through the compositing manager.
+  const windowserver::Image shown = windowserver::imageOfScreenRect({0, 0, 1920, 1080});
+  ASSERT_FALSE(shown.isNull());
+  uitest::savePng(QImage(shown.data.data(), shown.width, shown.height, static_cast<qsizetype>(shown.bytesPerRow),
+                         QImage::Format_ARGB32_Premultiplied)
+                      .copy(),
+                  "screens/overlay-selectingondisplay-en.png");
+  EXPECT_TRUE(sameGrey(shown.pixel(190, 140), desktop)) << "undimmed inside the selection";
+  EXPECT_LT(qRed(shown.pixel(1000, 700)), qRed(desktop) * 0.6) << "dimmed outside it";
   xdotool({"key", "Return"});
   ASSERT_TRUE(waitRecording());
   pointerTo(1800, 1000);
