@@ -32,6 +32,9 @@ namespace {
 
 constexpr AVRational kMs{1, 1000};
 constexpr int kMaxSide = 16384;
+constexpr double kMinFps = 1, kMaxFps = 240;
+// Stamps beyond this are refused whatever the container (time arithmetic stays far from overflow).
+constexpr int64_t kMaxStampMs = int64_t(1) << 40;
 constexpr size_t kVideoQueueBytes = 128u << 20;
 constexpr int kReadyFrames = 3;
 constexpr unsigned kMaxEncoderThreads = 8;
@@ -83,6 +86,7 @@ class Session {
 
  private:
   int openVideoEncoder(const AVOutputFormat* ofmt);
+  int64_t maxStampJumpMs() const;
   int openAudioEncoder(const AVOutputFormat* ofmt);
   void videoLoop();
   void audioLoop();
@@ -103,6 +107,11 @@ class Session {
   std::deque<Frame> videoQueue_;
   std::vector<Frame> framePool_;
   size_t videoCapacity_ = 3;
+  size_t videoBudget_ = 0;       // bytes of frames that may wait
+  size_t videoQueuedBytes_ = 0;  // bytes of frames waiting or being copied in
+  int64_t lastStampMs_ = INT64_MIN;
+  int64_t maxJumpMs_ = INT64_MAX;
+  int64_t maxStampMs_ = kMaxStampMs;
   int videoInFlight_ = 0;
   bool videoInputEnded_ = false;
 
@@ -153,6 +162,16 @@ int Session::openVideoEncoder(const AVOutputFormat* ofmt) {
   int rc = avcodec_open2(venc_, codec, &opts);
   av_dict_free(&opts);
   return rc;
+}
+
+// The longest forward jump between two frames' stamps the container holds.
+int64_t Session::maxStampJumpMs() const {
+  const std::string muxer = s_.container->muxer;
+  // AVI fills a gap with empty frames, at most 60000 of them at once.
+  if (muxer == "avi") return static_cast<int64_t>((60000 - 1) * 1000 / (s_.fps > 0 ? s_.fps : 30));
+  if (muxer == "flv") return INT32_MAX / 2;
+  // The MP4 family: a sample lasts at most 2^32 ticks of the track's time scale (at least 10000 a second).
+  return int64_t(UINT32_MAX) / 16;
 }
 
 int Session::openAudioEncoder(const AVOutputFormat* ofmt) {
@@ -208,6 +227,10 @@ int Session::start() {
   if (video) {
     const size_t frameBytes = size_t{4} * s_.imageWidth * s_.imageHeight;
     videoCapacity_ = std::clamp<size_t>(kVideoQueueBytes / frameBytes, 3, 64);
+    videoBudget_ = std::max(kVideoQueueBytes, 3 * frameBytes);
+    maxJumpMs_ = maxStampJumpMs();
+    // FLV stamps are 32-bit milliseconds.
+    maxStampMs_ = std::string(s_.container->muxer) == "flv" ? INT32_MAX / 2 : kMaxStampMs;
     // The first pushes find their buffers ready: touching fresh memory costs more than the copy.
     for (int i = 0; i < kReadyFrames; i++) {
       Frame f;
@@ -275,11 +298,19 @@ int Session::pushVideo(const VIDEO_PACKET* p, int64_t ptsMs) {
   {
     std::lock_guard<std::mutex> lock(videoMutex_);
     if (videoInputEnded_) return MEDIA_ENCODER_ESTATE;
+    // Stamps count from the start of the recording, as the sound does: a frame from before it is refused.
+    if (ptsMs < 0 || ptsMs > maxStampMs_ ||
+        (lastStampMs_ != INT64_MIN && ptsMs > lastStampMs_ && ptsMs - lastStampMs_ > maxJumpMs_))
+      return MEDIA_ENCODER_EARG;  // a jump the container cannot hold: this frame only is refused
     framesIn_++;
-    if (videoQueue_.size() + videoInFlight_ >= videoCapacity_) {
+    // Bounded in frames and in bytes (a frame larger than the set size takes more); one always fits.
+    const bool empty = videoQueue_.empty() && videoInFlight_ == 0;
+    if (videoQueue_.size() + videoInFlight_ >= videoCapacity_ || (!empty && videoQueuedBytes_ + need > videoBudget_)) {
       framesDropped_++;
       return 1;
     }
+    lastStampMs_ = std::max(lastStampMs_, ptsMs);
+    videoQueuedBytes_ += need;
     videoInFlight_++;
     if (!framePool_.empty()) {
       f = std::move(framePool_.back());
@@ -293,6 +324,7 @@ int Session::pushVideo(const VIDEO_PACKET* p, int64_t ptsMs) {
   if (!f.data) {
     std::lock_guard<std::mutex> lock(videoMutex_);
     videoInFlight_--;
+    videoQueuedBytes_ -= need;
     return MEDIA_ENCODER_ENOMEM;
   }
   copier_->copy(f.data.get(), row, p->data, size_t(p->bytesPerRow), row, p->height);
@@ -390,6 +422,7 @@ void Session::videoLoop() {
       if (abort_ || videoQueue_.empty()) break;
       f = std::move(videoQueue_.front());
       videoQueue_.pop_front();
+      videoQueuedBytes_ -= size_t{4} * f.width * f.height;
     }
     if (!writer_->failed() && av_frame_make_writable(yuv) >= 0) {
       if (direct && f.width == s_.imageWidth && f.height == s_.imageHeight)
@@ -397,7 +430,16 @@ void Session::videoLoop() {
       else
         scaler.convert(f.data.get(), size_t{4} * f.width, f.width, f.height, yuv);
       int64_t pts = av_rescale_q(f.ptsMs, kMs, venc_->time_base);
-      if (lastPts != INT64_MIN && pts <= lastPts) pts = lastPts + 1;
+      if (lastPts != INT64_MIN && pts <= lastPts) {
+        // A constant-rate file follows the stamps: a frame on a slot already taken is dropped (a longer
+        // stretch repeats the frame before). Elsewhere the stamp moves to just after the previous one.
+        if (s_.container->frameRateTimeBase) {
+          std::lock_guard<std::mutex> lock(videoMutex_);
+          framePool_.push_back(std::move(f));
+          continue;
+        }
+        pts = lastPts + 1;
+      }
       lastPts = pts;
       const int64_t ptsMs = av_rescale_q(pts, venc_->time_base, kMs);
       yuv->pts = pts;
@@ -408,7 +450,8 @@ void Session::videoLoop() {
       receivePackets(venc_, pkt, true);
     }
     std::lock_guard<std::mutex> lock(videoMutex_);
-    framePool_.push_back(std::move(f));
+    // The pool keeps buffers of the set size: a larger frame's buffer goes.
+    if (f.capacity <= size_t{4} * s_.imageWidth * s_.imageHeight) framePool_.push_back(std::move(f));
   }
   if (ok && !abort_ && !writer_->failed() && avcodec_send_frame(venc_, nullptr) >= 0) receivePackets(venc_, pkt, true);
   writer_->videoEnded();
@@ -578,7 +621,7 @@ int Encoder::setOutputSize(int width, int height) {
 
 int Encoder::setFps(double fps) {
   return configure([&](Settings& s) {
-    if (!std::isfinite(fps) || fps <= 0 || fps > 1000) return int{MEDIA_ENCODER_EARG};
+    if (!std::isfinite(fps) || fps < kMinFps || fps > kMaxFps) return int{MEDIA_ENCODER_EARG};
     s.fps = fps;
     return 0;
   });

@@ -31,9 +31,13 @@
  * over black (alpha is not otherwise used), converted to 4:2:0 BT.709 limited range. H.264 4:2:0 needs even
  * sizes: an odd width or height is padded by one pixel, repeating the last column or row (1281x721 is
  * written as 1282x722). A frame whose size differs from the image size is scaled to the output size.
- * Time stamps are milliseconds of presentation time: the file's timing follows them exactly, so stretches
- * left out of the stamps (a pause) leave no gap. A stamp at or before the previous one is moved to 1 ms
- * after it.
+ * Time stamps are milliseconds of presentation time from the start of the recording, the origin of the
+ * sound too: the file's timing follows them exactly, so stretches left out of the stamps (a pause) leave no
+ * gap. A stamp at or before the previous one is moved to 1 ms after it; in AVI, whose frames come at the set
+ * rate, a frame that falls on a frame slot already taken is dropped and a longer stretch repeats the frame
+ * before. A negative stamp, or a forward jump the container cannot hold (AVI: about 60000 frames; FLV:
+ * 32-bit milliseconds; MP4 family: 2^32 ticks of the track), refuses that frame with MEDIA_ENCODER_EARG and
+ * the recording goes on. Frame rates from 1 to 240 are accepted.
  *
  * Sound: interleaved 32-bit signed PCM (sample-format code 2), placed by the order and amount of the bytes
  * pushed, starting at time 0. The sound bit rate argument is in units of 10 bit/s: 12800 gives a
@@ -41,7 +45,8 @@
  *
  * Pushes copy what they keep (a frame with the help of two threads) and return at once; conversion,
  * encoding and writing run on the library's own threads, scheduled as batch work (SCHED_BATCH) so that they
- * do not preempt the pushing thread. Frames wait in a bounded queue (about 128 MB, at least 3 frames); a frame that finds it full is
+ * do not preempt the pushing thread. Frames wait in a queue bounded in bytes (about 128 MB, at least 3 frames
+ * of the set size, frames larger than the set size counted by their size); a frame that finds it full is
  * dropped, counted and the push answers 1. The count is logged when the handle closes. Sound waits in a
  * queue of up to 60 s; beyond, it is dropped the same way. Pictures are encoded with x264's "veryfast"
  * preset (at most 8 threads), a key frame at least every 2 s.

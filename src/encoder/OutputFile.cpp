@@ -18,6 +18,9 @@ namespace {
 
 constexpr int kBufferBytes = 256 << 10;
 constexpr int64_t kLinkCheckNs = 100'000'000;
+// Written data is handed to the disk in steps of this much, so that little is left to wait for when the
+// finished file is synced.
+constexpr int64_t kWritebackBytes = 4 << 20;
 
 int64_t nowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -112,6 +115,10 @@ int OutputFile::write(const uint8_t* buf, int size) {
   }
   pos_ += done;
   if (pos_ > end_.load()) end_ = pos_;
+  if (end_.load() - writebackFrom_ >= kWritebackBytes) {
+    ::sync_file_range(fd_, writebackFrom_, end_.load() - writebackFrom_, SYNC_FILE_RANGE_WRITE);
+    writebackFrom_ = end_.load();
+  }
   return done;
 }
 

@@ -57,6 +57,7 @@ class OutputFile {
   std::atomic<int64_t> end_{0};
   int64_t ahead_ = 0;
   int64_t reservedEnd_ = 0;
+  int64_t writebackFrom_ = 0;
   bool reserving_ = true;
   std::atomic<bool> spaceLow_{false};
   std::atomic<bool> unlinked_{false};

@@ -597,7 +597,7 @@ TEST(MediaEncoder, FinishedFileKeepsEveryFrameAndSeeks) {
 // The finish writes the index after the fragments: a file larger than the free disk left still finishes.
 TEST(MediaEncoder, FinishNeedsNoFreeDiskBeyondTheFile) {
   const std::string dir = folder("finish-small-disk");
-  SmallDisk disk(dir, "20m");
+  SmallDisk disk(dir, "18m");
   if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
   Spec spec;
   spec.path = dir + "/long.mp4";
@@ -607,7 +607,7 @@ TEST(MediaEncoder, FinishNeedsNoFreeDiskBeyondTheFile) {
   const recording::Result r = recording::record(spec);
   ASSERT_TRUE(r.done);
   EXPECT_EQ(r.videoFailures + r.audioFailures, 0);
-  ASSERT_GT(fs::file_size(spec.path), 10500000u) << "the file must take more than half the disk";
+  ASSERT_GT(fs::file_size(spec.path), 18u << 19) << "the file must take more than half the disk";
   EXPECT_TRUE(finishedWithIndex(spec.path));
   const mediaprobe::Decoded d = mediaprobe::decodeVideo(spec.path);
   EXPECT_EQ(d.frames, 360 - r.drops);
@@ -703,4 +703,158 @@ TEST(MediaEncoder, StaleFinishingFileOfAnIntactRecordingIsRemoved) {
   ASSERT_TRUE(recording::record(next).done);
   EXPECT_EQ(filesIn(dir), (std::vector<std::string>{".broken.mp4.finishing", ".gone.mp4.finishing", "broken.mp4",
                                                      "intact.mp4", "next.mp4"}));
+}
+
+namespace {
+
+// Drives one handle by hand: frames at the given stamps (a changing picture) and, when `soundSeconds` > 0,
+// that much sound pushed from time 0 alongside. Returns each video push's result.
+struct HandRecording {
+  std::vector<int> results;
+  bool done = false;
+};
+HandRecording recordStamps(const std::string& path, const std::vector<int64_t>& stamps, double fps, double soundSeconds,
+                           int width = 320, int height = 240) {
+  HandRecording out;
+  MediaEncoder* h = apiEncoderCreate();
+  apiEncoderSetOutputPath(h, path.c_str());
+  if (soundSeconds > 0) apiEncoderSetAudioSrcContext(h, 2, 44100, MEDIA_ENCODER_SAMPLE_FORMAT_S32);
+  apiEncoderSetImageSize(h, width, height);
+  apiEncoderSetFps(h, fps);
+  apiEncoderSetVideoBitrate(h, 3000);
+  if (apiEncoderEncode(h) < 0) return out;
+  std::vector<uint8_t> px;
+  std::vector<int32_t> tone;
+  const int64_t totalSamples = static_cast<int64_t>(soundSeconds * 44100);
+  int64_t samples = 0;
+  for (size_t i = 0; i < stamps.size(); i++) {
+    recording::fillFrame(px, width, height, int(i), false, 0);
+    VIDEO_PACKET p{MEDIA_ENCODER_PIXEL_FORMAT_BGRA, width, height, width * 4, px.data(), int32_t(px.size()), 0};
+    out.results.push_back(apiEncoderPushVideo(h, &p, stamps[i]));
+    const int64_t due = totalSamples * int64_t(i + 1) / int64_t(stamps.size());
+    if (due > samples) {
+      recording::fillTone(tone, samples, int(due - samples));
+      samples = due;
+      EncoderAudioFrame a{reinterpret_cast<uint8_t*>(tone.data()), int32_t(tone.size() * 4), 0};
+      apiEncoderPushAudio(h, &a);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  apiEncodePushVideoTrailer(h);
+  apiEncodePushAudioTrailer(h);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!(out.done = apiEncodeIsDone(h) == 1) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  apiEncoderClose(h);
+  return out;
+}
+
+std::vector<int64_t> evenStamps(int frames, double fps, int64_t first = 0) {
+  std::vector<int64_t> v;
+  for (int i = 0; i < frames; i++) v.push_back(first + static_cast<int64_t>(i * 1000 / fps));
+  return v;
+}
+
+}  // namespace
+
+// A stamp jump the container cannot hold refuses that frame (-2) at its push; the recording goes on.
+TEST(MediaEncoder, StampJumpBeyondTheContainerIsRefusedAtItsPush) {
+  struct Case {
+    const char* name;
+    int64_t jumpTo;
+  };
+  const Case cases[] = {
+      {"hour.avi", 3600000 + 1000},        // the frames of an hour's gap are more than AVI can skip
+      {"far.flv", int64_t(1) << 33},       // past FLV's 32-bit milliseconds
+      {"far.mp4", int64_t(1) << 40},       // beyond what a sample of the index can last
+      {"far.mov", INT64_MAX / 2},
+  };
+  const std::string dir = folder("stamp-jump");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int64_t> stamps = evenStamps(30, 30);
+    stamps.push_back(c.jumpTo);
+    for (int64_t s : evenStamps(30, 30, 1000)) stamps.push_back(s);  // back in range
+    const HandRecording r = recordStamps(dir + "/" + c.name, stamps, 30, 2);
+    ASSERT_TRUE(r.done);
+    ASSERT_EQ(r.results.size(), 61u);
+    for (int i = 0; i < 30; i++) EXPECT_EQ(r.results[i], 0) << i;
+    EXPECT_EQ(r.results[30], MEDIA_ENCODER_EARG) << "the jump is refused when it is pushed";
+    for (int i = 31; i < 61; i++) EXPECT_EQ(r.results[i], 0) << "the recording goes on: " << i;
+    const mediaprobe::Decoded d = mediaprobe::decodeVideo(dir + "/" + c.name);
+    EXPECT_EQ(d.frames, 60);
+    EXPECT_NEAR(d.lastPts - d.firstPts, 59 / 30.0, 0.05);
+  }
+}
+
+// Frame rates outside 1-240 are refused; constant-rate AVI follows the stamps by dropping frames that come
+// faster than the rate and repeating frames across slower stretches; FLV's last frame lasts a frame.
+TEST(MediaEncoder, ConstantRateContainerFollowsTheStamps) {
+  MediaEncoder* h = apiEncoderCreate();
+  for (double bad : {0.001, 0.5, 240.5, 1000.0}) EXPECT_EQ(apiEncoderSetFps(h, bad), MEDIA_ENCODER_EARG) << bad;
+  for (double good : {1.0, 23.976, 240.0}) EXPECT_EQ(apiEncoderSetFps(h, good), 0) << good;
+  apiEncoderClose(h);
+
+  struct Case {
+    const char* name;
+    double stampRate;  // the rate of the stamps pushed, for 2 s, into a 30 fps file
+  };
+  const Case cases[] = {{"fast.avi", 60}, {"slow.avi", 15}, {"even.avi", 30}, {"fast.flv", 60}, {"slow.flv", 15}};
+  const std::string dir = folder("constant-rate");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/" + c.name;
+    const HandRecording r = recordStamps(path, evenStamps(int(2 * c.stampRate), c.stampRate), 30, 2);
+    ASSERT_TRUE(r.done);
+    const mediaprobe::Info info = mediaprobe::probe(path);
+    ASSERT_TRUE(info.opened);
+    EXPECT_NEAR(info.video()->span, 2.0, 0.1) << "the picture lasts as long as the stamps";
+    EXPECT_NEAR(info.duration, 2.0, 0.2) << "(the sound codec's padding included)";
+  }
+}
+
+// Frames larger than the set size are bounded by the queue's bytes, not its frame count.
+TEST(MediaEncoder, QueueOfLargeFramesIsBoundedInBytes) {
+  const std::string path = folder("large-frames") + "/small.mp4";
+  MediaEncoder* h = apiEncoderCreate();
+  apiEncoderSetOutputPath(h, path.c_str());
+  apiEncoderSetImageSize(h, 640, 360);
+  apiEncoderSetFps(h, 30);
+  ASSERT_EQ(apiEncoderEncode(h), 0);
+  std::vector<uint8_t> px;
+  recording::fillFrame(px, 4096, 4096, 0, true, 0);  // 64 MB a frame
+  int drops = 0;
+  for (int i = 0; i < 12; i++) {
+    VIDEO_PACKET p{MEDIA_ENCODER_PIXEL_FORMAT_BGRA, 4096, 4096, 4096 * 4, px.data(), int32_t(px.size()), 0};
+    if (apiEncoderPushVideo(h, &p, i * 33) == 1) drops++;
+  }
+  apiEncodePushVideoTrailer(h);
+  apiEncodePushAudioTrailer(h);
+  while (apiEncodeIsDone(h) != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  apiEncoderClose(h);
+  // About 128 MB may wait (two of these frames); twelve pushed back to back cannot all be taken.
+  EXPECT_GE(drops, 3);
+  EXPECT_EQ(mediaprobe::decodeVideo(path).frames, 12 - drops);
+}
+
+// Stamps and sound share one origin, the start of the recording: a frame stamped before it is refused, and
+// the frame stamped 0 plays with the first sound.
+TEST(MediaEncoder, NegativeFirstStampKeepsPictureAndSoundInStep) {
+  const std::string dir = folder("negative-stamp");
+  for (const char* name : {"n.mp4", "n.mov", "n.flv", "n.avi"}) {
+    SCOPED_TRACE(name);
+    std::vector<int64_t> stamps = {-5000};
+    for (int64_t s : evenStamps(60, 30)) stamps.push_back(s);
+    const std::string path = dir + "/" + name;
+    const HandRecording r = recordStamps(path, stamps, 30, 2);
+    ASSERT_TRUE(r.done);
+    EXPECT_EQ(r.results[0], MEDIA_ENCODER_EARG);
+    const mediaprobe::Info info = mediaprobe::probe(path);
+    ASSERT_TRUE(info.opened);
+    const mediaprobe::Decoded d = mediaprobe::decodeVideo(path);
+    EXPECT_EQ(d.frames, 60);
+    ASSERT_NE(info.audio(), nullptr);
+    EXPECT_NEAR(d.firstPts, info.audio()->start, 0.07) << "picture and sound start together";
+    EXPECT_NEAR(d.lastPts - d.firstPts, 59 / 30.0, 0.04);
+  }
 }
