@@ -111,7 +111,10 @@ void popUpContainers(AppDelegate& o) {
   if (o.fpstemBox) styleLayer(o.fpstemBox->superview(), std::nullopt, 5, true);
   if (o.audioExtensionBox) {
     View* box = o.audioExtensionBox->superview();
-    styleLayer(box, panelColour(), 5, true, 0.5, frameGrey());
+    if (box) {
+      box->setWantsLayer(true);
+      box->layer()->setMasksToBounds(true);
+    }
     if (box)
       if (auto* mark = dynamic_cast<ImageView*>(box->viewWithTag(10))) {
         mark->setImage(Image::imageNamed("btnCombobox_Normal"));

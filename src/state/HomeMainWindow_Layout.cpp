@@ -64,6 +64,7 @@ Control::Action controlAction(AppDelegate& owner, F method) {
 // reaches past the box, so that its own arrows are clipped away and the mark stands for them.
 PopUpButton* boxedPopUp(View* parent, const ui::Rect& frame, double fontSize = 12) {
   View* box = plainView(parent, frame);
+  MainWindowLook::styleLayer(box, MainWindowLook::panelColour(), 5, true, 0.5, MainWindowLook::frameGrey());
   PopUpButton* p = popUp(box, ui::Rect(0, 0, frame.size.width + 24, frame.size.height), fontSize);
   auto mark = std::make_unique<ImageView>(ui::Rect(frame.size.width - 20, (frame.size.height - 12) / 2, 12, 12));
   mark->setTag(10);

@@ -24,6 +24,7 @@
 #include "state/LanguageManager.h"
 #include "support/FakeAudioHardware.h"
 #include "support/TestEnv.h"
+#include "support/TestPatternCamera.h"
 
 using foundation::UserDefaults;
 using R = ui::Rect;
@@ -541,4 +542,62 @@ TEST_F(MainWindowTest, MainMenuCarriesTheCommandTagsAndTextKeys) {
                                                  {402, "Menu_Edit_Pause"},
                                                  {403, "Menu_Edit_ScreenShort"},
                                                  {404, "Menu_Edit_Captrue"}}));
+}
+
+namespace {
+// Two cameras that are listed but never open.
+class TwoCameras : public capture::CameraBackend {
+ public:
+  std::vector<capture::CaptureDevice> cameraDevices() override {
+    return {{"usb-cam", "USB Camera", capture::MediaType::Video},
+            {"facetime", "FaceTime HD Camera", capture::MediaType::Video}};
+  }
+  std::unique_ptr<capture::CameraSource> openCamera(const capture::CaptureDevice&, capture::CaptureError*) override {
+    return nullptr;
+  }
+};
+}  // namespace
+
+TEST_F(MainWindowTest, TheCameraSourceListsTheCameras) {
+  build();
+  // None: the prompt alone, and the recorder has no camera once a screen source is chosen.
+  chooseSource(3);
+  EXPECT_EQ(d().captruesBox->itemTitles(), (std::vector<std::string>{"Select Camera"}));
+  EXPECT_EQ(d().captruesBox->shownTitle(), "Select Camera");
+  chooseSource(0);
+  EXPECT_FALSE(shared().recordManager()->selectedVideoDevice);
+
+  auto cameras = std::make_shared<TwoCameras>();
+  testenv::ScopedCamera listed(cameras);
+  chooseSource(3);
+  EXPECT_EQ(d().captruesBox->itemTitles(),
+            (std::vector<std::string>{"Select Camera", "USB Camera", "FaceTime HD 高清摄像头"}));
+  EXPECT_EQ(d().captruesBox->indexOfSelectedItem(), 1);
+  ASSERT_TRUE(shared().recordManager()->selectedVideoDevice);
+  EXPECT_EQ(shared().recordManager()->selectedVideoDevice->uniqueID, "facetime");
+  // A screen source keeps the prompt alone in the list.
+  chooseSource(1);
+  EXPECT_EQ(d().captruesBox->itemTitles(), (std::vector<std::string>{"Select Camera"}));
+}
+
+TEST_F(MainWindowTest, WatermarkImageFromTheSettings) {
+  const std::string good = testenv::home() + "/mark.png";
+  QImage mark(24, 12, QImage::Format_ARGB32);
+  mark.fill(Qt::red);
+  ASSERT_TRUE(mark.save(QString::fromStdString(good)));
+  struct Case {
+    std::optional<std::string> path;
+    bool image;
+  };
+  for (const Case& c : {Case{std::nullopt, false}, Case{good, true}, Case{testenv::home() + "/none.png", false}}) {
+    window_.reset();
+    delegate_.reset();
+    AppDelegate::resetSharedInstanceForTesting();
+    UserDefaults::standard().removeObjectForKey("Watermark_imagePath");
+    if (c.path) UserDefaults::standard().setString(*c.path, "Watermark_imagePath");
+    build();
+    const QImage loaded = shared().watermarkImage.get();
+    EXPECT_EQ(!loaded.isNull(), c.image) << c.path.value_or("no path");
+    if (c.image) EXPECT_EQ(loaded.size(), QSize(24, 12));
+  }
 }
