@@ -103,18 +103,26 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const double synthSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
 
+  // Free disk taken beyond the file: what the disk lost, less what the file itself grew by (the last
+  // frames still inside the encoder are written at the stop).
+  auto fileBytes = [&] {
+    std::error_code ec;
+    const auto n = fs::file_size(path, ec);
+    return ec ? int64_t(0) : int64_t(n);
+  };
   const int64_t freeBefore = freeBytes(dir);
-  const int64_t sizeBefore = apiEncoderGetFileSize(h);
-  int64_t minFree = freeBefore;
+  const int64_t sizeBefore = fileBytes();
+  int64_t extra = 0;
+  auto sample = [&] { extra = std::max(extra, freeBefore - freeBytes(dir) - (fileBytes() - sizeBefore)); };
   const auto stop = Clock::now();
   apiEncodePushVideoTrailer(h);
   apiEncodePushAudioTrailer(h);
   while (apiEncodeIsDone(h) != 1) {
-    minFree = std::min(minFree, freeBytes(dir));
+    sample();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   const double stopSeconds = std::chrono::duration<double>(Clock::now() - stop).count();
-  minFree = std::min(minFree, freeBytes(dir));
+  sample();
   apiEncoderClose(h);
 
   std::error_code ec;
@@ -123,7 +131,7 @@ int main(int argc, char** argv) {
               minutes, kFps, synthSeconds, double(fileSize) / 1e6);
   std::printf("finish: stop to finished file %.3f s (target 0.5), free disk taken beyond the file %.1f MB "
               "(target none; size before the stop %.0f MB)\n",
-              stopSeconds, double(std::max<int64_t>(0, freeBefore - minFree)) / 1e6, double(sizeBefore) / 1e6);
+              stopSeconds, double(extra) / 1e6, double(sizeBefore) / 1e6);
   fs::remove_all(dir, ec);
   return 0;
 }

@@ -56,7 +56,9 @@
  * When a file ends, it is finished in place: a normal index is written after the last whole fragment and
  * the fragment headers become free space, so the finish takes milliseconds and no free disk beyond the
  * index; the file is readable at every step. FLV, MP3 and WAV are readable as written; AVI gets its index
- * when the file ends (a cut-short AVI is readable by index-less readers). A hidden ".<name>.finishing"
+ * when the file ends (a cut-short AVI is readable by index-less readers). FLV's header duration and AVI's
+ * header frame counts are brought up to date about every second of media, so that a file cut short shows
+ * its length. A hidden ".<name>.finishing"
  * left by earlier versions of the library is removed at the next recording into its folder once <name> is
  * there and readable.
  *

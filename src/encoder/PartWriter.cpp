@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 
@@ -159,6 +160,7 @@ int PartWriter::openPart(const std::string& path, int64_t startMs, int64_t video
   part_.headerBytes = part_.file->bytes();
   open_ = true;
   updateReserve();
+  findLengthFields();
   paths_.push_back(path);
   updateTotal();
   return 0;
@@ -247,6 +249,60 @@ void PartWriter::rescue() {
     return;
   }
   log("%s was removed while recording and what was recorded could not be saved anywhere", part_.path.c_str());
+}
+
+void PartWriter::findLengthFields() {
+  const std::string muxer = container_.muxer;
+  if (muxer != "flv" && muxer != "avi") return;
+  std::vector<uint8_t> head(size_t(std::min<int64_t>(part_.headerBytes, 64 << 10)));
+  if (head.empty() || ::pread(part_.file->fd(), head.data(), head.size(), 0) != ssize_t(head.size())) return;
+  auto find = [&](const char* what, size_t n, size_t from) -> int64_t {
+    for (size_t i = from; i + n <= head.size(); i++)
+      if (std::memcmp(head.data() + i, what, n) == 0) return int64_t(i);
+    return -1;
+  };
+  if (muxer == "flv") {
+    // onMetaData's "duration": a 2-byte key length, the key, the number marker (0), an 8-byte double.
+    const int64_t at = find("\x00\x08" "duration" "\x00", 11, 0);
+    if (at >= 0 && size_t(at) + 11 + 8 <= head.size()) part_.flvDurationAt = at + 11;
+    return;
+  }
+  // "avih" and its dwTotalFrames; each "strh" and its dwLength.
+  const int64_t avih = find("avih", 4, 0);
+  if (avih >= 0 && size_t(avih) + 8 + 20 <= head.size()) part_.aviTotalFramesAt = avih + 8 + 16;
+  for (int64_t at = find("strh", 4, 0); at >= 0; at = find("strh", 4, size_t(at) + 4)) {
+    if (size_t(at) + 8 + 36 > head.size()) break;
+    part_.aviLengthAt.push_back(at + 8 + 32);
+  }
+  if (part_.aviLengthAt.size() != part_.oc->nb_streams) {
+    part_.aviLengthAt.clear();
+    part_.aviTotalFramesAt = -1;
+    return;
+  }
+  part_.aviLength.assign(part_.aviLengthAt.size(), 0);
+}
+
+// Writes the length so far into the header, about once a second of media (the muxer writes the final one).
+void PartWriter::updateLengthFields(bool now) {
+  if (part_.flvDurationAt < 0 && part_.aviLengthAt.empty()) return;
+  if (!now && part_.endMs - part_.headerUpdatedMs < 1000) return;
+  part_.headerUpdatedMs = part_.endMs;
+  const int fd = part_.file->fd();
+  if (part_.flvDurationAt >= 0) {
+    const double seconds = part_.endMs / 1000.0;
+    uint64_t bits;
+    std::memcpy(&bits, &seconds, sizeof bits);
+    uint8_t be[8];
+    for (int i = 0; i < 8; i++) be[i] = uint8_t(bits >> (56 - 8 * i));
+    if (::pwrite(fd, be, sizeof be, part_.flvDurationAt) != ssize_t(sizeof be)) part_.flvDurationAt = -1;
+  }
+  auto le32 = [&](int64_t at, int64_t v) {
+    const uint32_t x = uint32_t(std::clamp<int64_t>(v, 0, UINT32_MAX));
+    const uint8_t le[4] = {uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16), uint8_t(x >> 24)};
+    return ::pwrite(fd, le, sizeof le, at) == ssize_t(sizeof le);
+  };
+  for (size_t i = 0; i < part_.aviLengthAt.size(); i++) le32(part_.aviLengthAt[i], part_.aviLength[i]);
+  if (part_.aviTotalFramesAt >= 0 && videoIndex_ >= 0) le32(part_.aviTotalFramesAt, part_.aviLength[size_t(videoIndex_)]);
 }
 
 void PartWriter::updateReserve() {
@@ -353,6 +409,7 @@ int PartWriter::writeToPart(AVPacket* pkt, bool video) {
   AVStream* st = part_.oc->streams[streamIndex];
   av_packet_rescale_ts(pkt, tb, st->time_base);
   const int size = pkt->size;
+  const int64_t endTicks = (pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts) + std::max<int64_t>(pkt->duration, video ? 1 : 0);
   int rc = av_interleaved_write_frame(part_.oc, pkt);
   if (rc >= 0 && part_.oc->pb->error < 0) rc = part_.oc->pb->error;
   if (rc < 0) {
@@ -362,6 +419,13 @@ int PartWriter::writeToPart(AVPacket* pkt, bool video) {
   }
   part_.payloadBytes += size;
   part_.packets++;
+  if (!part_.aviLength.empty()) {
+    // AVI video counts frame slots (empty ones included), sound its packets.
+    int64_t& n = part_.aviLength[size_t(streamIndex)];
+    n = video ? std::max(n, endTicks) : n + 1;
+  }
+  part_.endMs = std::max(part_.endMs, av_rescale_q(endTicks, st->time_base, kMs));
+  updateLengthFields(false);
   updateReserve();
   updateTotal();
   return 0;

@@ -80,6 +80,14 @@ class PartWriter {
     // sound encoder priming); the fragments then carry absolute times. -1 until the first packet.
     int64_t shiftMs = -1;
     int64_t lastVideoDts = INT64_MIN;
+    // FLV and AVI: where the header's length fields are, kept up to date while recording so that a file
+    // cut short by a crash shows its length. -1 where the header has none.
+    int64_t flvDurationAt = -1;
+    int64_t aviTotalFramesAt = -1;
+    std::vector<int64_t> aviLengthAt;  // per stream, in stream order
+    std::vector<int64_t> aviLength;    // frames (video) or packets (sound) written
+    int64_t endMs = 0;                 // end of the latest packet written
+    int64_t headerUpdatedMs = 0;
   };
 
   int openPart(const std::string& path, int64_t startMs, int64_t videoOffset, int64_t audioOffset);
@@ -87,6 +95,8 @@ class PartWriter {
   void finishFragmented();
   void rescue();
   void updateReserve();
+  void findLengthFields();
+  void updateLengthFields(bool now);
   void cutAt(int64_t startMs, int64_t videoOffset, int64_t audioOffset);
   int writeToPart(AVPacket* pkt, bool video);
   int64_t chooseShiftMs(const AVPacket* pkt, bool video) const;

@@ -41,7 +41,7 @@ void reattach(View* v, View* parent, View* below = nullptr) {
 
 bool hasCamera() { return !capture::devicesWithMediaType(capture::MediaType::Video).empty(); }
 
-// The chooser of a pop-up's title: the chosen entry's own.
+// A pop-up shows the title of its chosen entry.
 void showChosenTitle(PopUpButton* p) { p->setTitle(p->titleOfSelectedItem()); }
 
 }  // namespace

@@ -381,6 +381,17 @@ TEST(MediaEncoder, KilledRecordingStaysReadable) {
     if (n == "k.mp4" || n == "k.mov" || n == "k.m4v" || n == "k.m4a") {
       EXPECT_TRUE(contains(mediaprobe::topLevelBoxes(path), "moof"));
     }
+    // The header's length is kept up to date while recording: players show the length, not 0:00.
+    if (n == "k.flv") {
+      const auto seconds = mediaprobe::flvHeaderSeconds(path);
+      ASSERT_TRUE(seconds.has_value());
+      EXPECT_GE(*seconds, 1.5);
+      EXPECT_LE(*seconds, 4.6);
+    }
+    if (n == "k.avi") {
+      EXPECT_GE(info.video()->headerFrames, 45);
+      EXPECT_LE(info.video()->headerFrames, info.video()->packets);
+    }
   }
 }
 

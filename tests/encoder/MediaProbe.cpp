@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <limits>
 
@@ -54,6 +55,21 @@ std::vector<std::string> topLevelBoxes(const std::string& path) {
   return boxes;
 }
 
+std::optional<double> flvHeaderSeconds(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::string head(4096, '\0');
+  f.read(head.data(), std::streamsize(head.size()));
+  head.resize(size_t(f.gcount()));
+  const std::string key("\x00\x08" "duration" "\x00", 11);
+  const size_t at = head.find(key);
+  if (at == std::string::npos || at + 11 + 8 > head.size()) return std::nullopt;
+  uint64_t bits = 0;
+  for (int i = 0; i < 8; i++) bits = bits << 8 | uint8_t(head[at + 11 + i]);
+  double seconds;
+  std::memcpy(&seconds, &bits, sizeof seconds);
+  return seconds;
+}
+
 Info probe(const std::string& path) {
   Info info;
   AVFormatContext* fc = nullptr;
@@ -78,6 +94,7 @@ Info probe(const std::string& path) {
     s.height = par->height;
     s.sampleRate = par->sample_rate;
     s.channels = par->ch_layout.nb_channels;
+    s.headerFrames = fc->streams[i]->nb_frames;
     info.streams.push_back(s);
   }
   AVPacket* pkt = av_packet_alloc();

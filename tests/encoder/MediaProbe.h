@@ -12,6 +12,7 @@ struct Stream {
   int width = 0, height = 0;
   int sampleRate = 0, channels = 0;
   int packets = 0;
+  int64_t headerFrames = 0;  // the frame count the header gives (0 when none)
   double start = 0;  // seconds: earliest packet time
   double span = 0;   // seconds from the earliest packet time to the end of the latest packet
 };
@@ -29,6 +30,9 @@ struct Info {
 
 // The four-letter types of the file's top-level boxes (MP4 family): "ftyp", "moov", "moof", "mdat", ...
 std::vector<std::string> topLevelBoxes(const std::string& path);
+
+// The length an FLV file's header (onMetaData "duration") gives, seconds; nullopt when it has none.
+std::optional<double> flvHeaderSeconds(const std::string& path);
 
 // Opens the file and reads every packet.
 Info probe(const std::string& path);
