@@ -99,6 +99,7 @@ bool QVRecordManager::startRecording() {
   EncodeManager* encoder = encodeManager();
   isWorking = true;
   timing.lock()->startDate = 0;
+  soundClock_.restart();
   app->recording = true;
 
   encoder->initHandle();
@@ -199,6 +200,7 @@ void QVRecordManager::pauseRecording() {
 void QVRecordManager::resumeRecording() {
   TZLOG_TRACE();
   timing.lock()->resume(env.now());
+  soundClock_.restart();
   isWorking = true;
   status = QVRecordStatusResumed;
 }

@@ -13,6 +13,7 @@
 
 #include "engine/FrameCompositor.h"
 #include "engine/SonyxDevice.h"
+#include "engine/SoundClock.h"
 #include "engine/VLVoiceFilter.h"
 #include "platform/capture/CaptureDevice.h"
 #include "platform/capture/CaptureSession.h"
@@ -313,6 +314,7 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
 
   std::unique_ptr<EncodeManager> encodeManager_;
   std::unique_ptr<compositor::FrameCompositor> compositor_;
+  SoundClock soundClock_;  // the recorded sound on the pictures' clock (sound queue)
   uint64_t deviceWatchGeneration_ = 0;
   uint64_t deviceWatchCounter_ = 0;
   bool rebuildAggregatesAtStop_ = false;

@@ -46,7 +46,7 @@ void QVRecordManager::captureOutput(capture::CaptureOutput* output, const Sample
   if (connection == r.audioConnection && output == r.audioOutput && isRecordingStatus(s) && encoder->isWorking &&
       recordAudioType != QVRecordAudioTypeNone) {
     audioVolum(*sampleBuffer);
-    encoder->encoderPushAudio(*sampleBuffer);
+    if (const SampleBufferRef aligned = soundClock_.align(sampleBuffer, env.now())) encoder->encoderPushAudio(*aligned);
     sendDuration();
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 
+#include "NativeHostView.h"
 #include "Window.h"
 
 namespace ui {
@@ -20,11 +21,17 @@ ColorPanel& ColorPanel::sharedColorPanel() {
 bool ColorPanel::sharedColorPanelExists() { return g_panel != nullptr; }
 
 ColorPanel::ColorPanel() = default;
-ColorPanel::~ColorPanel() { delete dialog_; }
+ColorPanel::~ColorPanel() = default;
+
+Panel& ColorPanel::window() {
+  dialog();
+  return *panel_;
+}
 
 QColorDialog* ColorPanel::dialog() {
   if (!dialog_) {
     dialog_ = new QColorDialog();
+    dialog_->setWindowFlags(Qt::Widget);
     dialog_->setOption(QColorDialog::NoButtons, true);
     dialog_->setOption(QColorDialog::ShowAlphaChannel, showsAlpha_);
     dialog_->setOption(QColorDialog::DontUseNativeDialog, true);
@@ -32,9 +39,25 @@ QColorDialog* ColorPanel::dialog() {
     QObject::connect(dialog_, &QColorDialog::currentColorChanged, [this](const QColor& c) {
       if (!updating_) userPickedColor(Color::fromQColor(c));
     });
+    const QSize size = dialog_->sizeHint();
+    panel_ = std::make_unique<Panel>(Rect(0, 0, size.width(), size.height()),
+                                     WindowStyleMask::Titled | WindowStyleMask::Closable | WindowStyleMask::UtilityWindow);
+    panel_->setTitle("Colors");
+    panel_->setFloatingPanel(true);
+    auto host = std::make_unique<detail::NativeHostView>(Rect(0, 0, size.width(), size.height()));
+    host->setAutoresizingMask(AutoresizingMask::WidthSizable | AutoresizingMask::HeightSizable);
+    host->setHostedWidget(dialog_);  // the host's widget owns the picker from here on
+    panel_->setContentView(std::move(host));
+    panel_->center();
   }
   return dialog_;
 }
+
+int ColorPanel::level() const { return panel_ ? panel_->level() : WindowLevel::Floating; }
+
+void ColorPanel::setLevel(int level) { window().setLevel(level); }
+
+void ColorPanel::setDelegate(WindowDelegate* d) { window().setDelegate(d); }
 
 void ColorPanel::setColor(const Color& c) {
   color_ = c;
@@ -51,16 +74,15 @@ void ColorPanel::setShowsAlpha(bool s) {
 }
 
 void ColorPanel::orderFront() {
-  QColorDialog* d = dialog();
-  d->show();
-  d->raise();
+  dialog();
+  panel_->orderFront();
 }
 
 void ColorPanel::close() {
-  if (dialog_) dialog_->hide();
+  if (panel_) panel_->close();
 }
 
-bool ColorPanel::isVisible() const { return dialog_ && dialog_->isVisible(); }
+bool ColorPanel::isVisible() const { return panel_ && panel_->isVisible(); }
 
 void ColorPanel::userPickedColor(const Color& c) {
   color_ = c;

@@ -1,6 +1,7 @@
 #pragma once
 // The shared colour panel and colour wells. A well that is active follows the panel: a colour picked there
-// becomes the well's colour and the well sends its action.
+// becomes the well's colour and the well sends its action. The panel is a ui::Panel of the application, so it
+// takes a level (a palette over a full-screen canvas puts it at shielding + 3) and a delegate like any window.
 #include <functional>
 #include <memory>
 
@@ -10,6 +11,13 @@
 class QColorDialog;
 
 namespace ui {
+
+class Panel;
+class WindowDelegate;
+
+// The pickers of the platform's panel; Qt's colour picker has one look, so the mode is kept and reported only.
+enum class ColorPanelMode { None = -1, Gray = 0, RGB = 1, CMYK = 2, HSB = 3, CustomPalette = 4, ColorList = 5,
+                            Wheel = 6, Crayon = 7 };
 
 class ColorPanel {
  public:
@@ -25,6 +33,14 @@ class ColorPanel {
   void setContinuous(bool c) { continuous_ = c; }
   void setAction(std::function<void(ColorPanel&)> action) { action_ = std::move(action); }
 
+  ColorPanelMode mode() const { return mode_; }
+  void setMode(ColorPanelMode m) { mode_ = m; }
+  int level() const;
+  void setLevel(int level);
+  void setDelegate(WindowDelegate* d);
+  // The panel's window (made on first use).
+  Panel& window();
+
   void orderFront();
   void makeKeyAndOrderFront() { orderFront(); }
   void close();
@@ -37,6 +53,8 @@ class ColorPanel {
   ColorPanel();
   ~ColorPanel();
   QColorDialog* dialog();
+  std::unique_ptr<Panel> panel_;
+  ColorPanelMode mode_ = ColorPanelMode::Wheel;
   Color color_ = Color::whiteColor();
   bool showsAlpha_ = true;
   bool continuous_ = true;

@@ -83,6 +83,25 @@ Font Font::fontWithName(const std::string& name, double size) {
   return f;
 }
 
+Font Font::withFamily(const std::string& family) const {
+  Font f = *this;
+  f.system_ = family.empty() || family == systemFamily();
+  f.family_ = f.system_ ? systemFamily() : family;
+  return f;
+}
+
+Font Font::withWeight(FontWeight weight) const {
+  Font f = *this;
+  f.weight_ = weight;
+  return f;
+}
+
+Font Font::withSize(double size) const {
+  Font f = *this;
+  if (size > 0) f.size_ = size;
+  return f;
+}
+
 QFont Font::toQFont() const {
   QFont f(QString::fromStdString(family_.empty() ? systemFamily() : family_));
   // A design point is a device-independent pixel.

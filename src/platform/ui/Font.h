@@ -36,6 +36,11 @@ class Font {
   // The bounding size of a text laid out within a width (wrapping at word boundaries when it is finite).
   Size boundingSizeOfString(const std::string& text, double maxWidth) const;
 
+  // This font with one aspect changed.
+  Font withFamily(const std::string& family) const;
+  Font withWeight(FontWeight weight) const;
+  Font withSize(double size) const;
+
   QFont toQFont() const;
 
   friend bool operator==(const Font& a, const Font& b) {

@@ -77,6 +77,9 @@ class WindowWidget : public QWidget {
   Window* window_;
 };
 
+// A view that shows a Qt widget of the layer's own (the panels' pickers) over its whole bounds.
+class NativeHostView;
+
 // Building the layer's events from Qt's and delivering them.
 class Dispatch {
  public:

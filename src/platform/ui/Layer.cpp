@@ -168,8 +168,17 @@ void Layer::removeFromSuperlayer() {
 }
 
 void ShapeLayer::setPath(const BezierPath& p) {
+  const Rect before = path_.bounds();
   path_ = p;
-  setNeedsDisplay();
+  View* v = view();
+  // A drawn shape that moves repaints where it was and where it is, not its whole view (a mask changes all).
+  const bool isMask = v && v->layer_ && v->layer_->mask().get() == this;
+  if (!v || v->painting_ || isMask || !superlayer()) {
+    setNeedsDisplay();
+    return;
+  }
+  const double grow = lineWidth() + 2;
+  v->setNeedsDisplayInRect(before.unionWith(p.bounds()).insetBy(-grow, -grow));
 }
 
 void ShapeLayer::setFillColor(OptionalColor c) {

@@ -2,6 +2,8 @@
 // Text fields and labels. A field's cell holds its text, font, colours and editability and draws the text in
 // its drawing rectangle; editing happens in the window's one field editor, which sits over that rectangle while
 // the field is being edited. Fields are flipped (y down).
+// Each class has a header of its own (NumberFormatter.h, TextFieldCell.h, FieldEditor.h); this one includes
+// them all, so that users of text fields need only this.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,101 +11,11 @@
 
 #include "Application.h"
 #include "Control.h"
-
-class QLineEdit;
+#include "FieldEditor.h"
+#include "NumberFormatter.h"
+#include "TextFieldCell.h"
 
 namespace ui {
-
-class TextField;
-class Window;
-
-// Numbers in a text field: what may be typed, and how a value is shown.
-class NumberFormatter {
- public:
-  std::optional<double> minimum;
-  std::optional<double> maximum;
-  bool allowsFloats = true;
-  int minimumFractionDigits = 0;
-  int maximumFractionDigits = 3;
-  int minimumIntegerDigits = 1;
-
-  std::string stringFromNumber(double v) const;
-  std::optional<double> numberFromString(const std::string& s) const;
-  // Whether a text being typed can still become a number within the limits.
-  bool isPartialStringValid(const std::string& s) const;
-};
-
-class TextFieldCell {
- public:
-  TextFieldCell() = default;
-  virtual ~TextFieldCell() = default;
-
-  View* controlView() const { return controlView_; }
-  void setControlView(View* v) { controlView_ = v; }
-
-  const std::string& stringValue() const { return text_; }
-  void setStringValue(const std::string& s);
-  AttributedString attributedStringValue() const;
-  void setAttributedStringValue(const AttributedString& a);
-  const std::string& placeholderString() const { return placeholder_; }
-  void setPlaceholderString(const std::string& p);
-  const Font& font() const { return font_; }
-  void setFont(const Font& f);
-  const OptionalColor& textColor() const { return textColor_; }
-  void setTextColor(OptionalColor c);
-  const OptionalColor& backgroundColor() const { return backgroundColor_; }
-  void setBackgroundColor(OptionalColor c);
-  bool drawsBackground() const { return drawsBackground_; }
-  void setDrawsBackground(bool d);
-  bool isBordered() const { return bordered_; }
-  void setBordered(bool b);
-  bool isBezeled() const { return bezeled_; }
-  void setBezeled(bool b);
-  bool isEditable() const { return editable_; }
-  void setEditable(bool e);
-  bool isSelectable() const { return selectable_ || editable_; }
-  void setSelectable(bool s);
-  TextAlignment alignment() const { return alignment_; }
-  void setAlignment(TextAlignment a);
-  bool wraps() const { return wraps_; }
-  void setWraps(bool w);
-  bool isEnabled() const { return enabled_; }
-  void setEnabled(bool e);
-  const std::shared_ptr<NumberFormatter>& formatter() const { return formatter_; }
-  void setFormatter(std::shared_ptr<NumberFormatter> f);
-
-  // Where the text is drawn (and edited) within the bounds.
-  virtual Rect drawingRectForBounds(const Rect& bounds) const;
-  // The size the content wants within the bounds: one line of the font (or the wrapped text), plus the
-  // insets of the border.
-  virtual Size cellSizeForBounds(const Rect& bounds) const;
-  // Border and background, then the interior.
-  virtual void drawWithFrame(const Rect& frame, View& view, GraphicsContext& ctx);
-  virtual void drawInteriorWithFrame(const Rect& frame, View& view, GraphicsContext& ctx);
-  // Where the field editor goes while the field is edited or selected.
-  virtual Rect editingRectForBounds(const Rect& bounds) const { return drawingRectForBounds(bounds); }
-
- protected:
-  void changed();
-
- private:
-  View* controlView_ = nullptr;
-  std::string text_;
-  TextAttributes attributes_;
-  std::string placeholder_;
-  Font font_ = Font::systemFontOfSize(13);
-  OptionalColor textColor_;
-  OptionalColor backgroundColor_;
-  bool drawsBackground_ = false;
-  bool bordered_ = false;
-  bool bezeled_ = false;
-  bool editable_ = false;
-  bool selectable_ = false;
-  TextAlignment alignment_ = TextAlignment::Natural;
-  bool wraps_ = false;
-  bool enabled_ = true;
-  std::shared_ptr<NumberFormatter> formatter_;
-};
 
 class TextFieldDelegate {
  public:
@@ -111,39 +23,6 @@ class TextFieldDelegate {
   virtual void controlTextDidBeginEditing(TextField&) {}
   virtual void controlTextDidChange(TextField&) {}
   virtual void controlTextDidEndEditing(TextField&) {}
-};
-
-// The window's shared editor. It is the window's first responder while a field is edited.
-class FieldEditor : public Responder {
- public:
-  explicit FieldEditor(Window* window);
-  ~FieldEditor() override;
-
-  TextField* editedField() const { return field_.get(); }
-  std::string string() const;
-  void setString(const std::string& s);
-  const Color& insertionPointColor() const { return insertionPointColor_; }
-  // Kept for the editor; the caret is drawn in the text colour of the field.
-  void setInsertionPointColor(const Color& c) { insertionPointColor_ = c; }
-  bool performEditAction(EditAction action);
-  void selectAll();
-
-  bool acceptsFirstResponder() const override { return true; }
-  bool resignFirstResponder() override;
-  Responder* nextResponder() const override;
-
-  // Puts the editor over the field's editing rectangle; ends the edit of another field first.
-  void beginEditing(TextField& field);
-  // Takes the text back into the field and tells its delegate; the editor leaves the field.
-  void endEditing();
-  QLineEdit* lineEdit() const;
-
- private:
-  Window* window_;
-  Weak<TextField> field_;
-  QLineEdit* edit_ = nullptr;
-  Color insertionPointColor_ = Color::blackColor();
-  bool ending_ = false;
 };
 
 class TextField : public Control {

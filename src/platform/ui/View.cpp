@@ -151,17 +151,13 @@ void View::placeSubviewWidgets() {
 }
 
 void View::geometryChanged() {
+  // Areas and cursor rectangles are in the view's own coordinates: only this view's can change. Subviews
+  // that the change resizes are told through their own setFrame.
   applyMaskToWidget();
-  std::deque<View*> q{this};
-  while (!q.empty()) {
-    View* v = q.front();
-    q.pop_front();
-    v->updateTrackingAreas();
-    if (!v->cursorRects_.empty() || v->window()) {
-      v->discardCursorRects();
-      v->resetCursorRects();
-    }
-    for (View* c : v->subviews_) q.push_back(c);
+  updateTrackingAreas();
+  if (!cursorRects_.empty() || window()) {
+    discardCursorRects();
+    resetCursorRects();
   }
 }
 
@@ -195,11 +191,10 @@ Point toWindow(const View* v, Point p) {
   return p;
 }
 
+// Root first, without a list: the recursion is as deep as the view.
 Point fromWindow(const View* v, Point p) {
-  std::vector<const View*> chain;
-  for (const View* c = v; c; c = c->superview()) chain.push_back(c);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) p = fromSuperview(**it, p, (*it)->bounds().origin);
-  return p;
+  if (!v) return p;
+  return fromSuperview(*v, fromWindow(v->superview(), p), v->bounds().origin);
 }
 
 Rect normalized(Point a, Point b) {
@@ -207,6 +202,8 @@ Rect normalized(Point a, Point b) {
 }
 
 }  // namespace
+
+Point View::pointFromSuperview(Point p) const { return fromSuperview(*this, p, boundsOrigin_); }
 
 Point View::convertPointFromView(Point p, const View* from) const {
   const Point w = from ? toWindow(from, p) : p;
@@ -269,7 +266,7 @@ void View::insertSubview(View* view, bool owned, WindowOrderingMode place, View*
   if (view->superview_ == this) {
     subviews_.erase(std::find(subviews_.begin(), subviews_.end(), view));
     insertAt();
-    restackSubviewWidgets();
+    restackSubviewWidget(view);
     return;
   }
   const bool keepOwned = owned || view->ownedBySuperview_ || view->disposing_;
@@ -285,13 +282,19 @@ void View::insertSubview(View* view, bool owned, WindowOrderingMode place, View*
   view->widget_->setParent(widget_);
   view->placeWidget();
   if (!view->hidden_) view->widget_->show();
-  restackSubviewWidgets();
+  restackSubviewWidget(view);
   view->viewDidMoveToSuperview();
   if (oldWindow != newWindow) view->propagateWindow(oldWindow, newWindow);
 }
 
-void View::restackSubviewWidgets() {
-  for (View* v : subviews_) v->widget_->raise();
+void View::restackSubviewWidget(View* view) {
+  // Only the inserted widget moves: on top, or just under the subview that follows it.
+  auto it = std::find(subviews_.begin(), subviews_.end(), view);
+  if (it == subviews_.end()) return;
+  if (it + 1 == subviews_.end())
+    view->widget_->raise();
+  else
+    view->widget_->stackUnder((*(it + 1))->widget_);
 }
 
 void View::detachFromSuperview() {
@@ -337,7 +340,10 @@ void View::propagateWindow(Window* oldWindow, Window* newWindow) {
     if (v != this) {
       v->viewWillMoveToWindow(newWindow);
     }
-    for (auto& a : v->trackingAreas_) a->inside_ = (a->options_ & TrackingArea::AssumeInside) != 0;
+    for (auto& a : v->trackingAreas_) {
+      a->inside_ = (a->options_ & TrackingArea::AssumeInside) != 0;
+      if (a->inside_ && newWindow) newWindow->noteAreaInside(a);
+    }
     v->viewDidMoveToWindow();
     if (newWindow) {
       v->updateTrackingAreas();
@@ -531,13 +537,16 @@ void View::addTrackingArea(std::shared_ptr<TrackingArea> area) {
   if (!area) return;
   area->view_ = this;
   area->inside_ = false;
+  Window* w = window();
   if (area->options_ & TrackingArea::AssumeInside) {
     area->inside_ = true;
-  } else if (Window* w = window()) {
-    const Point p = convertPointFromView(w->mouseLocationOutsideOfEventStream(), nullptr);
+  } else if (auto mouse = w ? w->lastKnownMouseLocation() : std::nullopt) {
+    // Where the window last saw the pointer: no round trip to the display per area.
+    const Point p = convertPointFromView(*mouse, nullptr);
     const Rect r = (area->options_ & TrackingArea::InVisibleRect) ? visibleRect() : area->rect_;
     area->inside_ = w->isVisible() && r.containsPoint(p, isFlipped());
   }
+  if (w && area->inside_) w->noteAreaInside(area);
   trackingAreas_.push_back(std::move(area));
 }
 

@@ -171,14 +171,17 @@ class View : public Responder {
   friend class detail::ViewWidget;
   friend class detail::Dispatch;
   friend class Layer;
+  friend class ShapeLayer;
   void insertSubview(View* view, bool owned, WindowOrderingMode place, View* relativeTo);
   void detachFromSuperview();
   void placeWidget();
   void placeSubviewWidgets();
-  void restackSubviewWidgets();
+  void restackSubviewWidget(View* view);
   void propagateWindow(Window* oldWindow, Window* newWindow);
   void geometryChanged();
   void applyMaskToWidget();
+  // A point of the superview's coordinates (the window's, for a root view) in this view's own.
+  Point pointFromSuperview(Point p) const;
 
   Rect frame_;
   Point boundsOrigin_;

@@ -587,38 +587,81 @@ void Window::pointerLeft() {
   updateTracking(&none);
 }
 
+void Window::noteAreaInside(const std::shared_ptr<TrackingArea>& area) {
+  if (std::find(insideAreas_.begin(), insideAreas_.end(), area) == insideAreas_.end()) insideAreas_.push_back(area);
+}
+
+namespace {
+
+Rect areaRect(const TrackingArea& a, const View& v) {
+  return (a.options() & TrackingArea::InVisibleRect) ? v.visibleRect() : a.rect();
+}
+
+}  // namespace
+
+void Window::trackDescend(View* v, Point inSuperview, bool move, std::vector<PendingTrack>& out) {
+  // Only views under the pointer can hold an area it entered: one path down the tree, plus overlapping
+  // siblings, and nothing allocated on the way.
+  if (v->hidden_) return;
+  const bool superFlipped = v->superview_ && v->superview_->isFlipped();
+  if (!v->frame_.containsPoint(inSuperview, superFlipped)) return;
+  const Point local = v->pointFromSuperview(inSuperview);
+  for (const auto& a : v->trackingAreas_) {
+    if (!areaActive(*a, *v, *this)) continue;
+    if (!areaRect(*a, *v).containsPoint(local, v->isFlipped())) continue;
+    if (!a->inside_) {
+      a->inside_ = true;
+      noteAreaInside(a);
+      if (a->options_ & TrackingArea::MouseEnteredAndExited) out.push_back({a, EventType::MouseEntered});
+    }
+    if (move && (a->options_ & TrackingArea::MouseMoved)) out.push_back({a, EventType::MouseMoved});
+  }
+  for (View* c : v->subviews_) trackDescend(c, local, move, out);
+}
+
 void Window::updateTracking(const Event* e) {
   const Point loc = e ? e->locationInWindow : mouseLocationOutsideOfEventStream();
+  lastMouse_ = loc;
+  knowsMouse_ = true;
   const bool move = e && e->type == EventType::MouseMoved;
-  struct Pending {
-    std::shared_ptr<TrackingArea> area;
-    EventType type;
-  };
-  std::vector<Pending> out;
-  std::function<void(View*)> walk = [&](View* v) {
-    if (v->isHidden()) return;
-    if (!v->trackingAreas_.empty()) {
-      const Point p = v->convertPointFromView(loc, nullptr);
-      for (const auto& a : v->trackingAreas_) {
-        if (!areaActive(*a, *v, *this)) continue;
-        const Rect r = (a->options_ & TrackingArea::InVisibleRect) ? v->visibleRect() : a->rect_;
-        const bool inside = isVisible() && r.containsPoint(p, v->isFlipped());
-        if (inside != a->inside_) {
-          a->inside_ = inside;
-          if (a->options_ & TrackingArea::MouseEnteredAndExited)
-            out.push_back({a, inside ? EventType::MouseEntered : EventType::MouseExited});
-        }
-        if (inside && move && (a->options_ & TrackingArea::MouseMoved)) out.push_back({a, EventType::MouseMoved});
-      }
+  // A handler may move the pointer's views and come back here: nested passes collect into a list of their own.
+  std::vector<PendingTrack> nested;
+  std::vector<PendingTrack>& out = trackingDepth_ == 0 ? pendingTrack_ : nested;
+  out.clear();
+  struct Depth {
+    int& d;
+    explicit Depth(int& x) : d(x) { ++d; }
+    ~Depth() { --d; }
+  } depth(trackingDepth_);
+
+  // Areas the pointer was in: still there?
+  const bool visible = isVisible();
+  for (size_t i = 0; i < insideAreas_.size();) {
+    const std::shared_ptr<TrackingArea>& a = insideAreas_[i];
+    View* v = a->view_;
+    if (!v || v->window() != this || !a->inside_) {  // removed or gone elsewhere: forgotten without an event
+      insideAreas_[i] = insideAreas_.back();
+      insideAreas_.pop_back();
+      continue;
     }
-    for (View* c : v->subviews_) walk(c);
-  };
-  walk(frameView_.get());
+    const bool still = visible && !v->isHiddenOrHasHiddenAncestor() && areaActive(*a, *v, *this) &&
+                       areaRect(*a, *v).containsPoint(v->convertPointFromView(loc, nullptr), v->isFlipped());
+    if (still) {
+      ++i;
+      continue;
+    }
+    a->inside_ = false;
+    if (a->options_ & TrackingArea::MouseEnteredAndExited) out.push_back({a, EventType::MouseExited});
+    insideAreas_[i] = insideAreas_.back();
+    insideAreas_.pop_back();
+  }
+  if (visible) trackDescend(frameView_.get(), loc, move, out);
 
   applyCursorRects(loc);
 
   Weak<Window> self(this);
-  for (const Pending& p : out) {
+  for (size_t i = 0; i < out.size(); ++i) {
+    const PendingTrack p = out[i];
     Responder* owner = p.area->owner();
     if (!owner) continue;
     Event ev;
@@ -634,7 +677,9 @@ void Window::updateTracking(const Event* e) {
       owner->mouseExited(ev);
     else
       owner->mouseMoved(ev);
+    if (!self) return;
   }
+  out.clear();
 }
 
 void Window::applyCursorRects(Point loc) {

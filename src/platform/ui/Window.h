@@ -107,6 +107,10 @@ class Window : public Responder {
   Rect convertRectToScreen(const Rect& r) const;
   Rect convertRectFromScreen(const Rect& r) const;
   Point mouseLocationOutsideOfEventStream() const;
+  // The pointer's location from the last event the window saw (no server round trip), else none.
+  std::optional<Point> lastKnownMouseLocation() const {
+    return knowsMouse_ ? std::optional<Point>(lastMouse_) : std::nullopt;
+  }
 
   // --- Views
   View* contentView() const { return contentView_; }
@@ -223,6 +227,7 @@ class Window : public Responder {
   friend class detail::InputFilter;
   friend class FieldEditor;
   friend class Application;
+  friend class View;
   void trackingMoved(const Event& e);
   void trackingReleased(const Event& e);
   void endTracking();
@@ -233,6 +238,12 @@ class Window : public Responder {
   void frameChangedByQt(bool resized, bool moved);
   void keyStatusChanged(bool key);
   void updateTracking(const Event* moveOrNone);
+  struct PendingTrack {
+    std::shared_ptr<TrackingArea> area;
+    EventType type;
+  };
+  void trackDescend(View* v, Point inSuperview, bool move, std::vector<PendingTrack>& out);
+  void noteAreaInside(const std::shared_ptr<TrackingArea>& area);
   void setFirstResponderDirect(Responder* r) { first_.reset(r); }
   void applyShapes();
   void applyCursorRects(Point locationInWindow);
@@ -275,6 +286,11 @@ class Window : public Responder {
   uint64_t focusBefore_ = 0;      // the X window that had the keyboard before this overlay took it
   bool holdsKeyboard_ = false;
   bool cursorRectsEnabled_ = true;
+  std::vector<std::shared_ptr<TrackingArea>> insideAreas_;  // the areas the pointer is in
+  std::vector<PendingTrack> pendingTrack_;                  // reused by every pass
+  int trackingDepth_ = 0;
+  Point lastMouse_;        // the pointer's last location seen by the tracking, in window coordinates
+  bool knowsMouse_ = false;
   std::optional<Cursor> rectCursor_;  // the cursor rectangle's cursor now shown, else none
   bool constructed_ = false;     // set at the first show or key request: virtual answers count from then on
 };

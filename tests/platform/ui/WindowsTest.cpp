@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
@@ -18,7 +20,9 @@
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/PopUpButton.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TrackingArea.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -437,4 +441,85 @@ TEST(Cursors, SetLeavesCursorRectsWorkingAndDiagonalsExist) {
   EXPECT_EQ(q.pixmap().width(), static_cast<int>(16 * q.pixmap().devicePixelRatio()));
   EXPECT_EQ(custom.toQCursor().pixmap().cacheKey(), q.pixmap().cacheKey());
   EXPECT_EQ(q.hotSpot(), QPoint(8, 8));
+}
+
+TEST(Views, InsertedSubviewsStackInTheirOrderWithoutMovingTheOthers) {
+  View parent(Rect(0, 0, 100, 100));
+  std::vector<View*> v;
+  for (int i = 0; i < 3; ++i) v.push_back(parent.addSubview(std::make_unique<View>(Rect(0, 0, 10, 10))));
+  View* below = parent.addSubview(std::make_unique<View>(Rect(0, 0, 10, 10)), WindowOrderingMode::Below, v[1]);
+  View* bottom = parent.addSubview(std::make_unique<View>(Rect(0, 0, 10, 10)), WindowOrderingMode::Below);
+  parent.addSubview(v[0]);  // already there: to the top
+  const std::vector<View*> expected{bottom, below, v[1], v[2], v[0]};
+  EXPECT_EQ(parent.subviews(), expected);
+  std::vector<QWidget*> widgets;
+  for (QObject* o : parent.widget()->children())
+    if (auto* w = qobject_cast<QWidget*>(o)) widgets.push_back(w);
+  ASSERT_EQ(widgets.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(widgets[i], expected[i]->widget()) << i;
+}
+
+TEST(Tracking, EntersExitsAcrossOverlapsHidingAndRemoval) {
+  struct Cell : View {
+    explicit Cell(const Rect& r) : View(r) {
+      addTrackingArea(std::make_shared<TrackingArea>(bounds(), TrackingArea::MouseEnteredAndExited |
+                                                                   TrackingArea::ActiveAlways, this));
+    }
+    int in = 0, out = 0;
+    void mouseEntered(const Event&) override { ++in; }
+    void mouseExited(const Event&) override { ++out; }
+  };
+  Window w(Rect(0, 0, 200, 100), WindowStyleMask::Titled);
+  auto* under = w.contentView()->addSubview(std::make_unique<Cell>(Rect(0, 0, 100, 100)));
+  auto* over = w.contentView()->addSubview(std::make_unique<Cell>(Rect(50, 0, 100, 100)));  // overlaps it
+  auto* inner = over->addSubview(std::make_unique<Cell>(Rect(10, 10, 20, 20)));
+  w.orderFront();
+  uitest::hover(w, Point{70, 50});  // in both siblings, outside the inner cell
+  EXPECT_EQ(under->in, 1);
+  EXPECT_EQ(over->in, 1);
+  EXPECT_EQ(inner->in, 0);
+  uitest::hover(w, Point{65, 15});  // into the inner cell (over's 15, 15)
+  EXPECT_EQ(inner->in, 1);
+  over->setHidden(true);  // the pointer's views go away: the next move exits them
+  uitest::hover(w, Point{66, 15});
+  EXPECT_EQ(over->out, 1);
+  EXPECT_EQ(inner->out, 1);
+  EXPECT_EQ(under->out, 0);
+  over->setHidden(false);
+  uitest::hover(w, Point{65, 15});
+  EXPECT_EQ(over->in, 2);
+  delete over->takeFromSuperview().release();  // removed views get no exit and leave nothing behind
+  uitest::hover(w, Point{180, 50});
+  EXPECT_EQ(under->out, 1);
+  uitest::leave(w);
+  EXPECT_EQ(under->out, 1);
+}
+
+TEST(Views, AMovingShapeRepaintsWhereItWasAndWhereItIs) {
+  struct PaintLog : QObject {
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+      return false;
+    }
+  };
+  Window w(Rect(0, 0, 800, 600), WindowStyleMask::Borderless);
+  View* canvas = w.contentView();
+  auto shape = std::make_shared<ShapeLayer>();
+  BezierPath p = BezierPath::bezierPathWithRect(Rect(100, 100, 10, 10));
+  shape->setPath(p);
+  canvas->layer()->addSublayer(shape);
+  w.orderFront();
+  uitest::drain();
+  PaintLog log;
+  canvas->widget()->installEventFilter(&log);
+  shape->setPath(BezierPath::bezierPathWithRect(Rect(130, 100, 10, 10)));
+  uitest::drain(50);
+  canvas->widget()->removeEventFilter(&log);
+  const QRect r = log.painted.boundingRect();
+  ASSERT_FALSE(r.isEmpty());
+  EXPECT_LT(r.width(), 60);
+  EXPECT_LT(r.height(), 30);
+  EXPECT_TRUE(r.contains(QPoint(105, 600 - 105)));  // where it was (Qt's y runs down)
+  EXPECT_TRUE(r.contains(QPoint(135, 600 - 105)));  // where it is
 }

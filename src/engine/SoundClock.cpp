@@ -1,0 +1,76 @@
+#include "engine/SoundClock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// A copy of the buffer's sound without its first `drop` frames, or with `silence` frames of silence first.
+capture::SampleBufferRef reshaped(const capture::SampleBuffer& in, size_t frames, size_t drop, size_t silence) {
+  auto out = std::make_shared<capture::SampleBuffer>();
+  out->mediaType = in.mediaType;
+  out->audioFormat = in.audioFormat;
+  out->presentationTime = in.presentationTime;
+  const size_t channels = static_cast<size_t>(std::max(1, in.audioFormat.channels));
+  const size_t sampleBytes = static_cast<size_t>(std::max(1, in.audioFormat.bitsPerChannel / 8));
+  const size_t kept = frames - drop;
+  out->audioData.assign((kept + silence) * channels * sampleBytes, 0);
+  if (in.audioFormat.nonInterleaved) {
+    // One plane a channel, each `frames` samples long.
+    for (size_t c = 0; c < channels; ++c)
+      std::memcpy(out->audioData.data() + (c * (kept + silence) + silence) * sampleBytes,
+                  in.audioData.data() + (c * frames + drop) * sampleBytes, kept * sampleBytes);
+  } else {
+    std::memcpy(out->audioData.data() + silence * channels * sampleBytes,
+                in.audioData.data() + drop * channels * sampleBytes, kept * channels * sampleBytes);
+  }
+  return out;
+}
+
+}  // namespace
+
+capture::SampleBufferRef SoundClock::align(const capture::SampleBufferRef& buffer, double now) {
+  const double rate = buffer ? buffer->audioFormat.sampleRate : 0;
+  const size_t frames = buffer ? buffer->numSamples() : 0;
+  if (!buffer || frames == 0 || !(rate > 0)) return buffer;
+  if (restart_.exchange(false)) {
+    origin_ = now - static_cast<double>(frames) / rate;
+    counted_ = 0;
+    windowStart_ = now;
+    arrivals_.clear();
+    calibrated_ = false;
+    leftOut_ = filled_ = 0;
+  }
+  // Where the buffer's end falls on the count, against its arrival.
+  const double lead = origin_ + static_cast<double>(counted_ + static_cast<int64_t>(frames)) / rate - now;
+  arrivals_.push_back({now, lead});
+  while (!arrivals_.empty() && arrivals_.front().at < now - kWindow) arrivals_.pop_front();
+
+  size_t drop = 0, silence = 0;
+  if (now - windowStart_ >= kWindow) {
+    double drift = arrivals_.front().lead;
+    for (const Arrival& a : arrivals_) drift = std::max(drift, a.lead);
+    if (!calibrated_) {
+      // The first buffer may itself have come late: the first window places the origin.
+      origin_ -= drift;
+      calibrated_ = true;
+      arrivals_.clear();
+      windowStart_ = now;
+    } else if (drift > kTolerance)
+      drop = std::min(frames, static_cast<size_t>(std::llround(drift * rate)));
+    else if (drift < -kTolerance)
+      silence = static_cast<size_t>(std::llround(std::min(-drift, kMaxSilence) * rate));
+    if (drop || silence) {
+      // The evidence is spent: the next correction waits for a window of arrivals after this one.
+      arrivals_.clear();
+      windowStart_ = now;
+    }
+  }
+  counted_ += static_cast<int64_t>(frames) - static_cast<int64_t>(drop) + static_cast<int64_t>(silence);
+  leftOut_ += static_cast<int64_t>(drop);
+  filled_ += static_cast<int64_t>(silence);
+  if (drop == frames) return nullptr;
+  if (!drop && !silence) return buffer;
+  return reshaped(*buffer, frames, drop, silence);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The sound of a recording kept on the clock of its pictures. Pictures are stamped with the system clock;
+// sound is written sample after sample, so a sound device whose clock runs a little fast or slow (or
+// samples lost while a device reopens) would pull it away from the pictures, some milliseconds a minute.
+// Buffers are counted from the first one; the count's lead over their arrival is judged over a window of
+// arrivals (an arrival is late, never early, so the largest lead is the count's own drift; the first
+// window only places the count's origin), and beyond the tolerance samples are left out, or silence put
+// in, at the start of the next buffer.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+
+#include "platform/capture/SampleBuffer.h"
+
+class SoundClock {
+ public:
+  static constexpr double kTolerance = 0.02;  // seconds the sound may lead or lag its pictures
+  static constexpr double kWindow = 5;        // seconds of arrivals the drift is judged over
+  static constexpr double kMaxSilence = 5;    // the longest gap filled at once
+
+  // Counts again from the next buffer (the start of a recording, a resume); from any thread.
+  void restart() { restart_ = true; }
+  // The buffer as it goes to the encoder, `now` being its arrival on the system clock (seconds); none when
+  // all of it is left out. On one thread at a time (the sound queue).
+  capture::SampleBufferRef align(const capture::SampleBufferRef& buffer, double now);
+  // Samples left out and samples of silence put in since the last restart.
+  int64_t framesLeftOut() const { return leftOut_; }
+  int64_t framesFilled() const { return filled_; }
+
+ private:
+  struct Arrival {
+    double at, lead;
+  };
+  std::atomic<bool> restart_{true};
+  bool calibrated_ = false;
+  double origin_ = 0;   // system-clock time of the first counted sample
+  int64_t counted_ = 0;  // samples handed on since the origin
+  double windowStart_ = 0;
+  std::deque<Arrival> arrivals_;
+  int64_t leftOut_ = 0, filled_ = 0;
+};

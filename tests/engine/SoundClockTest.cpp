@@ -1,0 +1,228 @@
+// The recorded sound kept on the pictures' clock: simulated sound devices whose clock runs fast or slow,
+// late arrivals and a lost stretch; and whole files through the encoder library, decoded, each flash of the
+// picture against its beep.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include "DecodedMedia.h"
+#include "encoder/MediaEncoder.h"
+#include "engine/SoundClock.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kRate = 44100;
+constexpr size_t kChunk = 1024;
+
+// Stereo 32-bit sound in one plane a channel, as the capture delivers it; sample(j) gives device sample j.
+capture::SampleBufferRef soundBuffer(int64_t first, const std::function<int32_t(int64_t)>& sample) {
+  auto b = std::make_shared<capture::SampleBuffer>();
+  b->mediaType = capture::MediaType::Audio;
+  b->audioFormat.sampleRate = kRate;
+  b->audioFormat.channels = 2;
+  b->audioFormat.bitsPerChannel = 32;
+  b->audioFormat.nonInterleaved = true;
+  std::vector<int32_t> planes(kChunk * 2);
+  for (size_t i = 0; i < kChunk; ++i) planes[i] = planes[kChunk + i] = sample(first + static_cast<int64_t>(i));
+  b->audioData.resize(planes.size() * 4);
+  std::memcpy(b->audioData.data(), planes.data(), b->audioData.size());
+  return b;
+}
+
+struct Device {
+  double ratio = 1;                  // its samples per second, over the nominal rate
+  double seconds = 600;
+  double maxDelay = 0.03;            // arrivals come up to this late
+  double stallAt = -1, stallFor = 0;  // every buffer of the stretch arrives at its end
+  double lostAt = -1, lostFor = 0;    // no buffer of the stretch arrives (the device reopens)
+};
+
+struct SimRun {
+  double worst = 0;  // seconds between where the file puts a buffer's end and when it was taken, after checkFrom
+  double corrected = 0;  // seconds left out and filled
+};
+
+SimRun simulate(const Device& d, double checkFrom) {
+  SoundClock clock;
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> delay(0, d.maxDelay);
+  SimRun run;
+  int64_t written = 0;
+  for (int64_t first = 0;; first += static_cast<int64_t>(kChunk)) {
+    const double end = static_cast<double>(first + static_cast<int64_t>(kChunk)) / (kRate * d.ratio);
+    if (end > d.seconds) break;
+    if (end >= d.lostAt && end < d.lostAt + d.lostFor) continue;
+    double arrival = end + delay(random);
+    if (end >= d.stallAt && end < d.stallAt + d.stallFor) arrival = d.stallAt + d.stallFor;
+    const capture::SampleBufferRef out = clock.align(soundBuffer(first, [](int64_t) { return 0; }), arrival);
+    if (out) written += static_cast<int64_t>(out->numSamples());
+    if (end >= checkFrom) run.worst = std::max(run.worst, std::fabs(static_cast<double>(written) / kRate - end));
+  }
+  run.corrected = static_cast<double>(clock.framesLeftOut() + clock.framesFilled()) / kRate;
+  return run;
+}
+
+TEST(SoundClock, KeepsTheSoundWithinTheToleranceOfTheSystemClock) {
+  struct Case {
+    const char* what;
+    Device device;
+    double checkFrom;
+    double maxCorrected;  // seconds
+  } cases[] = {
+      {"steady device, late arrivals and a stall", {1.0, 600, 0.06, 100, 0.4}, 0, 0.001},
+      {"device 0.05 % fast", {1.0005, 600}, 0, 1},
+      {"device 0.05 % slow", {0.9995, 600}, 0, 1},
+      {"a stretch lost while the device reopens", {1.0, 120, 0.03, -1, 0, 60, 2}, 60 + 2 + 2 * SoundClock::kWindow, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SimRun r = simulate(c.device, c.checkFrom);
+    // The tolerance, a buffer and a window's drift.
+    EXPECT_LT(r.worst, 0.04);
+    EXPECT_LE(r.corrected, c.maxCorrected);
+  }
+}
+
+TEST(SoundClock, RestartCountsFromTheNextBuffer) {
+  SoundClock clock;
+  auto silent = [](int64_t) { return 0; };
+  for (int i = 0; i < 800; ++i) clock.align(soundBuffer(i * 1024, silent), 100 + i * 1024 / (kRate * 1.01));
+  EXPECT_GT(clock.framesLeftOut(), 0);
+  clock.restart();
+  // A paused stretch later the count starts again: nothing is filled for the time in between.
+  const capture::SampleBufferRef b = soundBuffer(0, silent);
+  EXPECT_EQ(clock.align(b, 500), b);
+  EXPECT_EQ(clock.framesLeftOut() + clock.framesFilled(), 0);
+}
+
+// Flash times (s) of a file's pictures: the first bright picture after a dark one.
+std::vector<double> flashTimes(const std::string& path) {
+  std::vector<double> out;
+  AVFormatContext* fmt = nullptr;
+  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return out;
+  const AVCodec* codec = nullptr;
+  const int index = avformat_find_stream_info(fmt, nullptr) >= 0 ? av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0) : -1;
+  AVCodecContext* dec = index >= 0 ? avcodec_alloc_context3(codec) : nullptr;
+  AVPacket* pkt = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  bool bright = false;
+  auto drain = [&] {
+    while (avcodec_receive_frame(dec, frame) >= 0) {
+      const bool now = frame->data[0][0] > 128;
+      if (now && !bright) out.push_back(double(frame->best_effort_timestamp) * av_q2d(fmt->streams[index]->time_base));
+      bright = now;
+      av_frame_unref(frame);
+    }
+  };
+  if (dec && avcodec_parameters_to_context(dec, fmt->streams[index]->codecpar) >= 0 && avcodec_open2(dec, codec, nullptr) >= 0) {
+    while (av_read_frame(fmt, pkt) >= 0) {
+      if (pkt->stream_index == index && avcodec_send_packet(dec, pkt) >= 0) drain();
+      av_packet_unref(pkt);
+    }
+    if (avcodec_send_packet(dec, nullptr) >= 0) drain();
+  }
+  av_frame_free(&frame);
+  av_packet_free(&pkt);
+  avcodec_free_context(&dec);
+  avformat_close_input(&fmt);
+  return out;
+}
+
+// Beep times (s) of a file's sound: the first loud sample after 0.3 s of quiet.
+std::vector<double> beepTimes(const std::string& path) {
+  const decoded::Sound s = decoded::sound(path);
+  std::vector<double> out;
+  double lastLoud = -1;
+  for (size_t i = 0; i < s.mono.size(); ++i) {
+    if (std::fabs(s.mono[i]) < 0.1f) continue;
+    const double t = double(i) / s.sampleRate;
+    if (lastLoud < 0 || t - lastLoud >= 0.3) out.push_back(t);
+    lastLoud = t;
+  }
+  return out;
+}
+
+TEST(SoundClock, FlashesAndBeepsOfAFastDeviceStayTogetherInTheFile) {
+  const fs::path dir = fs::temp_directory_path() / ("st-soundclock-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string path = (dir / "sync.mp4").string();
+  constexpr int kW = 64, kH = 64;
+  constexpr double kFps = 30, kSeconds = 90, kRatio = 1.002;  // 180 ms apart at the end without the clock
+  // A flash and a beep of 0.1 s every 3 s, on the system clock; the pictures' times lie on the frame grid.
+  auto beeping = [](double t) { return std::fmod(t - 1.5, 3.0) >= 0 && std::fmod(t - 1.5, 3.0) < 0.1 && t >= 1.5; };
+
+  MediaEncoder* h = apiEncoderCreate();
+  ASSERT_NE(h, nullptr);
+  apiEncoderSetOutputPath(h, path.c_str());
+  apiEncoderSetAudioSrcContext(h, 2, 44100, MEDIA_ENCODER_SAMPLE_FORMAT_S32);
+  apiEncoderSetAudioBitrate(h, 12800);
+  apiEncoderSetAudioEncodeContext(h, 2, 44100);
+  apiEncoderSetImageSize(h, kW, kH);
+  apiEncoderSetImageFormat(h, MEDIA_ENCODER_IMAGE_FORMAT_BGRA);
+  apiEncoderSetOutputSize(h, kW, kH);
+  apiEncoderSetFps(h, kFps);
+  apiEncoderSetVideoBitrate(h, 300);
+  apiEncoderSetLimitTime(h, 0);
+  apiEncoderSetLimitSize(h, 0);
+  ASSERT_GE(apiEncoderEncode(h), 0);
+
+  SoundClock clock;
+  std::vector<uint8_t> px(size_t(kW) * kH * 4);
+  std::vector<int32_t> interleaved(kChunk * 2);
+  int frame = 0;
+  for (int64_t first = 0;; first += static_cast<int64_t>(kChunk)) {
+    const double end = double(first + static_cast<int64_t>(kChunk)) / (kRate * kRatio);
+    if (end > kSeconds) break;
+    for (; frame / kFps <= end; ++frame) {
+      std::memset(px.data(), beeping(frame / kFps) ? 0xff : 0x00, px.size());
+      VIDEO_PACKET p{MEDIA_ENCODER_PIXEL_FORMAT_BGRA, kW, kH, kW * 4, px.data(), int32_t(px.size()), 0};
+      while (apiEncoderPushVideo(h, &p, std::llround(frame * 1000 / kFps)) == 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const capture::SampleBufferRef b = soundBuffer(first, [&](int64_t j) {
+      const double t = double(j) / (kRate * kRatio);
+      return beeping(t) ? int32_t(std::sin(2 * M_PI * 1000 * t) * 1e9) : 0;
+    });
+    const capture::SampleBufferRef out = clock.align(b, end + 0.002 * double(first / 1024 % 5));
+    if (!out) continue;
+    const size_t n = out->numSamples();
+    const auto* planes = reinterpret_cast<const int32_t*>(out->audioData.data());
+    interleaved.resize(n * 2);
+    for (size_t i = 0; i < n; ++i) {
+      interleaved[2 * i] = planes[i];
+      interleaved[2 * i + 1] = planes[n + i];
+    }
+    EncoderAudioFrame a{reinterpret_cast<uint8_t*>(interleaved.data()), int32_t(interleaved.size() * 4), 0};
+    while (apiEncoderPushAudio(h, &a) == 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  apiEncodePushVideoTrailer(h);
+  apiEncodePushAudioTrailer(h);
+  while (apiEncodeIsDone(h) != 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  apiEncoderClose(h);
+
+  const std::vector<double> flashes = flashTimes(path), beeps = beepTimes(path);
+  ASSERT_EQ(flashes.size(), 30u);
+  ASSERT_EQ(beeps.size(), flashes.size());
+  for (size_t i = 0; i < flashes.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(flashes[i], beeps[i], 0.04);
+  }
+  EXPECT_GT(clock.framesLeftOut(), 0);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+}  // namespace
