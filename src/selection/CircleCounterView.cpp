@@ -1,5 +1,6 @@
 #include "selection/CircleCounterView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -51,6 +52,8 @@ ui::Image CircleCounterView::countdownImage(const std::string& fileName) {
 void CircleCounterView::startWithSeconds(float s) {
   if (!(s > 0) || running_) return;
   startSeconds_ = s;
+  tickStart_ = foundation::monotonicNow();
+  ticks_ = 0;
   timeLeft_ = s + 2;
   running_ = true;
   segments_ = 0;
@@ -86,8 +89,13 @@ void CircleCounterView::updateTime() {
     stopAnimation();
     return;
   }
+  // Each tick is due a whole number of intervals after the start, however late the one before ran, so that
+  // a busy main loop does not stretch the countdown.
+  ++ticks_;
+  const double due = tickStart_ + ticks_ * static_cast<double>(tickInterval_);
+  const double delay = std::max(0.0, due - foundation::monotonicNow());
   ui::Weak<CircleCounterView> self(this);
-  tickTimer_ = ui::Timer::scheduledTimer(tickInterval_, false, [self](ui::Timer&) {
+  tickTimer_ = ui::Timer::scheduledTimer(delay, false, [self](ui::Timer&) {
     if (CircleCounterView* ring = self.get()) ring->updateTime();
   });
   // The digits show from the length the ring was started with on.

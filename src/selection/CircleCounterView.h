@@ -72,6 +72,8 @@ class CircleCounterView : public ui::View {
   float timeLeft_ = 20;
   float tickInterval_ = 1;
   float startSeconds_ = 0;
+  double tickStart_ = 0;  // monotonic seconds
+  long ticks_ = 0;
   int segments_ = 0;
   bool finished_ = false;
   std::shared_ptr<ui::Timer> tickTimer_;
