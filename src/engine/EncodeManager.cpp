@@ -121,6 +121,7 @@ bool EncodeManager::startEncoderEncode() {
     return false;
   }
   isWorking = true;
+  writeFailed = false;
   nTotalAudiosize_ = 0;
   consoleLog("====开始编码");
   return true;
@@ -131,6 +132,7 @@ void EncodeManager::encoderPushVideo(VIDEO_PACKET* packet, double pts) {
   if (!isWorking || !handle) return;
   int32_t rc = lib_.apiEncoderPushVideo(handle, packet, truncated<int64_t>(pts));
   if (rc < 0) consoleLog("错误码:%d ->描述：送入视频数据失败", rc);
+  if (rc == MEDIA_ENCODER_EWRITE) writeFailed = true;
 }
 
 void EncodeManager::encoderPushAudio(const capture::SampleBuffer& sampleBuffer) {
@@ -169,6 +171,7 @@ void EncodeManager::encoderPushAudio(const capture::SampleBuffer& sampleBuffer) 
   }
   int32_t rc = lib_.apiEncoderPushAudio(handle, audioFrame);
   if (rc < 0) consoleLog("错误码:%d ->描述：送入音频数据失败", rc);
+  if (rc == MEDIA_ENCODER_EWRITE) writeFailed = true;
   nTotalAudiosize_ += size;
   std::free(samples);
   std::free(audioFrame);

@@ -96,6 +96,8 @@ class EncodeManager {
   std::atomic<int32_t> audioChannels{0};
   std::atomic<int32_t> audioSamples{0};
   std::atomic<bool> isWorking{false};
+  // A push was refused because the output could not be written (full disk, folder gone); reset at each start.
+  std::atomic<bool> writeFailed{false};
   EncodeManagerDelegate* delegate = nullptr;  // declared; nothing sets or reads it
 
   // The recorder's record source (4: sound only); set by the recorder when it makes the wrapper.

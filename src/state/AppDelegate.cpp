@@ -12,6 +12,7 @@
 #include "engine/QVRecordManager.h"
 #include "engine/SonyxDevice.h"
 #include "platform/foundation/UserDefaults.h"
+#include "state/DialogControllers.h"
 #include "state/LanguageManager.h"
 
 using foundation::PlistArray;

@@ -41,6 +41,9 @@ class NSVertProgressView;
 class QVButton;
 class QVSetsWindowController;
 class VLVoiceWaveView;
+class AutoTimeSetWindow;
+class AutoSplitSetsWindow;
+class TimeEndWindowColler;
 
 class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationDelegate {
  public:
@@ -124,46 +127,76 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   std::unique_ptr<ui::TextField> onlyAudio_AudioTypeTitleStore;
 
   // ---- Actions of other concerns that the main window's controls send (their own files define them)
-  void audioChangeAction(ui::PopUpButton* sender);
-  void systemAudioBoxChange(ui::PopUpButton* sender);
-  void micphoneBoxChange(ui::PopUpButton* sender);
   void captrueChangeAction(ui::PopUpButton* sender);
   void captrueSwitchAction(ui::PopUpButton* sender);
-  bool checkCapture(bool alert);
-  void showScreenRecordingPrompt();
   void refreshStateMenuItem();
   void generateMemoryInfo();
   std::string systemFreeSpace();
   void eventMonitorHandler(const ui::Event& event);
-  void startSetsItemChangeAction(ui::PopUpButton* sender);
-  void countDownAction(ui::MenuItem* sender);
-  void autoStopSetsAction(ui::MenuItem* sender);
-  void autoSplitSetsAction(ui::Control* sender);
-  void timeSetsAction(ui::Control* sender);
-  void settingAction(ui::Control* sender);
-  void enterFileListAction(ui::Control* sender);
-  void recordScreenClicked(ui::Control* sender);
-  void pauseOrResumeAction(ui::Control* sender);
-  void screenshort(ui::Control* sender);
   void showDoodleToolAction(ui::Control* sender);
 
   // ---- Quitting
   // Ends an open recording (its list entry is written and the file finished), turns capture off, destroys
   // the two aggregate devices and gives back the default devices found before the first switch.
   void quitSequence();
-  // The quit sequence, then the process ends with status 0.
-  [[noreturn]] void applicationShouldTerminateAfterLastWindowClosed();
-  [[noreturn]] void applicationWillTerminate();
-  // The record control's stop for the quit, and the camera window's close (installed by the windows).
-  std::function<void()> stopRecordingForQuit;
+  // The quit sequence, then the process ends with status 0. Both run it on the shared state, whichever
+  // object receives them, so the platform's quit and the last window's close end in the same state.
+  void applicationShouldTerminateAfterLastWindowClosed();
+  void applicationWillTerminate();
+  // The camera window's close (installed by the camera window's controller).
   std::function<void()> closeCameraWindow;
+  // Ends the process (std::exit; tests replace it).
+  static std::function<void(int status)> exitProcess;
   // Empties the camera window's picture when that window exists (installed by the camera window).
   std::function<void()> clearCameraWindowPicture;
 
-  // ---- Record control and screenshots (besides the actions above)
-  void OnorOffCaptrueCamera(ui::Control* sender);
+  // ---- Record control (AppDelegate_RecordControl.cpp). Senders are not read.
+  // The record/stop entry: drops a timed stop and the countdown request, then toggles.
+  void recordScreenClicked(ui::Control* sender = nullptr);
+  // Starts the chosen record source when the recorder is stopped, otherwise runs the stop sequence.
+  void recordAfterScreenClicked(ui::Control* sender = nullptr);
+  void recordVideo();
+  void recordAudio();
+  void pauseOrResumeAction(ui::Control* sender = nullptr);
+  void OnorOffCaptrueCamera(ui::Control* sender = nullptr);
+  // The last whole second for which the labels were refreshed.
+  std::atomic<int32_t> recordProgressNum{0};
+
+  // ---- Progress and automatic stop (AppDelegate_Progress.cpp)
+  void recordScreenTimeDuration(int32_t seconds) override;
+  // "%02lu:%02lu:%02lu" of whole seconds.
+  static std::string timeText(int32_t seconds);
+  // "%.2f MB / <free space>" of a size in bytes.
+  std::string sizeText(double bytes);
+
+  // ---- Sound source (AppDelegate_SoundSource.cpp)
+  void audioChangeAction(ui::PopUpButton* sender);
+  void systemAudioBoxChange(ui::PopUpButton* sender);
+  void micphoneBoxChange(ui::PopUpButton* sender);
+  // The sound-source choice's own microphone test (the loop-back device does not count).
+  static bool soundSourceHasMicrophone(const std::vector<SonyxDevice>& inputDevices);
+
+  // ---- Start menu and openers (AppDelegate_StartMenu.cpp)
+  void startSetsItemChangeAction(ui::PopUpButton* sender);
+  void countDownAction(ui::MenuItem* sender);
+  void autoStopSetsAction(ui::MenuItem* sender);
+  void autoSplitSetsAction(ui::Control* sender = nullptr);
+  void timeSetsAction(ui::Control* sender = nullptr);
+  void settingAction(ui::Control* sender = nullptr);
+  void enterFileListAction(ui::Control* sender = nullptr);
+  void changeRecordEndTimeDuration(float hours, float minutes, float seconds) {}
+
+  // ---- Permissions and screenshots (AppDelegate_Permissions.cpp, AppDelegate_Screenshot.cpp)
+  bool canRecordScreen();
+  void showScreenRecordingPrompt();
+  bool checkCapture(bool alert);
+  bool checkCaptureAudio();
+  void openSetting(capture::MediaType mediaType, std::function<void()> completed);
   QImage getmainDesktopImage();
-  void saveImage(const QImage& image);
+  // Writes the PNG beside the recordings and lists it; answers the path, empty when nothing was written.
+  std::string saveImage(const QImage& image);
+  // The shutter sound, then the screenshot.
+  void screenshort(ui::Control* sender = nullptr);
   // The drawing palette's opener and closer, installed by the drawing tools; without it the palette toggle
   // (showDoodleToolAction) only logs.
   static std::function<void(AppDelegate&)>& doodleToolToggle();
@@ -250,8 +283,8 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
 
   // ---- Recording state
   std::atomic<bool> recording{false};
-  std::atomic<float> fileDuration{0};
-  std::atomic<float> fileSize{0};
+  std::atomic<double> fileDuration{0};  // seconds
+  std::atomic<double> fileSize{0};      // bytes
   std::atomic<bool> isAutoStop{false};
   std::atomic<bool> isAutoStopOnce{false};
   std::atomic<bool> isAutoSplitOnce{false};
@@ -331,6 +364,23 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
  private:
   static AppDelegate* makeSharedInstance();
   void loadSettings();
+  // The object whose controls the record commands change: the main-window instance when the application's
+  // delegate is one, else this.
+  AppDelegate* controls();
+  // The stop sequence; the quit runs it without opening the list or running the after-stop action.
+  void stopRecordingSequence(bool forQuit);
+  void startFailed();
+  void installRecordControlHooks(QVRecordManager* recorder);
+  void refreshProgress(int32_t seconds, const std::string& timeText, uint64_t recordingNumber);
+  void stopForWriteFailure(uint64_t recordingNumber);
+  // Counts recordings: a refresh or a stop queued for one that has ended is dropped.
+  std::atomic<uint64_t> recordingNumber_{0};
+  std::atomic<bool> writeFailureHandled_{false};
+  std::unique_ptr<QVSetsWindowController> setsWindow_;
+  std::unique_ptr<FileListWindowController> fileListWindow_;
+  std::unique_ptr<TimeEndWindowColler> timeEndWindow_;
+  // Work queued on the main queue does nothing once this object is gone.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
   std::unique_ptr<QVRecordManager> recordManager_;
   std::shared_ptr<ui::StatusItem> statusItemOwner_;

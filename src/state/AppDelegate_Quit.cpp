@@ -1,5 +1,5 @@
-// The quit sequence: a recording still open is finished, capture is turned off, the two aggregate devices
-// are destroyed and the system's default devices are given back.
+// The quit sequence: a recording still open is finished and listed, the camera window is closed, capture is
+// turned off, the two aggregate devices are destroyed and the system's default devices are given back.
 #include <cstdlib>
 
 #include "engine/QVRecordManager.h"
@@ -7,19 +7,19 @@
 #include "state/AppDelegate.h"
 #include "state/TZLog.h"
 
+std::function<void(int)> AppDelegate::exitProcess = [](int status) { std::exit(status); };
+
 void AppDelegate::quitSequence() {
   TZLOG_TRACE();
-  QVRecordManager* recorder = sharedInstance()->recordManager();
-  if (recorder->status != QVRecordStatusStopped) {
-    if (stopRecordingForQuit)
-      stopRecordingForQuit();
-    else
-      recorder->stopRecording();
-  }
-  if (captrueVideoInputImageVC) {
-    if (closeCameraWindow) closeCameraWindow();
+  // Everything it reads is the shared state's, whichever object the platform told.
+  AppDelegate* s = sharedInstance();
+  QVRecordManager* recorder = s->recordManager();
+  if (recorder->status != QVRecordStatusStopped) stopRecordingSequence(true);
+  if (s->captrueVideoInputImageVC) {
+    const auto& close = s->closeCameraWindow ? s->closeCameraWindow : closeCameraWindow;
+    if (close) close();
     recorder->captrueVideoInputEnable(false);
-    captrueVideoInputImageVC = nullptr;
+    s->captrueVideoInputImageVC = nullptr;
   }
   recorder->captrueAudioInputEnable(false);
   for (const auto& d : SonyxDevice::inputDevices())
@@ -38,7 +38,7 @@ void AppDelegate::quitSequence() {
 
 void AppDelegate::applicationShouldTerminateAfterLastWindowClosed() {
   quitSequence();
-  std::exit(0);
+  exitProcess(0);
 }
 
 void AppDelegate::applicationWillTerminate() { applicationShouldTerminateAfterLastWindowClosed(); }

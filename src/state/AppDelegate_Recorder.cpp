@@ -41,10 +41,8 @@ void AppDelegate::installRecorderEnvironment(QVRecordManager* recorder) {
     for (const auto& w : ws::onScreenWindows()) out.push_back(ws::toDictionary(w));
     return out;
   };
-  // Screen, camera and microphone access need no grant on X11.
-  env.checkCaptureAudio = [] { return true; };
-  env.checkCapture = [](bool) { return true; };
-  env.cameraAuthorized = [] { return true; };
+  // Access checks, the record control's stop and alerts, the sound-source pop-ups.
+  installRecordControlHooks(recorder);
   env.refreshStateMenuItem = [this] { refreshStateMenuItem(); };
   env.showCameraPicture = [this](const QImage& picture, bool inMainWindow) { showCameraPicture(picture, inMainWindow); };
   env.levelContext = [this] { return levelContext(); };

@@ -104,8 +104,15 @@ void AppDelegate::refreshStateMenuItem() {
 
 void AppDelegate::generateMemoryInfo() {
   AppDelegate* shared = sharedInstance();
+  // A caches folder not made yet lies on the volume of its nearest existing parent.
+  std::filesystem::path path = foundation::paths::cacheHome();
   std::error_code ec;
-  const std::filesystem::space_info space = std::filesystem::space(foundation::paths::cacheHome(), ec);
+  std::filesystem::space_info space{};
+  for (;;) {
+    space = std::filesystem::space(path, ec);
+    if (!ec || !path.has_parent_path() || path == path.parent_path()) break;
+    path = path.parent_path();
+  }
   if (ec) {
     foundation::consoleLog("free disk space: cannot read the volume of %s (%s)", foundation::paths::cacheHome().c_str(),
                            ec.message().c_str());

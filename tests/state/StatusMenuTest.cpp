@@ -95,6 +95,8 @@ TEST(FreeSpace, OneDecimalSystemThroughout) {
 }
 
 TEST_F(StatusMenuTest, FreeSpaceOfTheVolumeOfTheCachesFolder) {
+  // Before the caches folder is made: the volume it will be on.
+  std::filesystem::remove_all(testenv::home() + "/.cache");
   delegate_.generateMemoryInfo();
   EXPECT_GT(shared()->freeSpace, 0);
   EXPECT_GE(shared()->totalSpace, shared()->freeSpace * 1e9);

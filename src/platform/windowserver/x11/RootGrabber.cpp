@@ -2,6 +2,10 @@
 
 #include <xcb/shm.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <cstring>
 
 #include "platform/foundation/Log.h"
@@ -62,9 +66,23 @@ bool RootGrabber::grabInto(GrabTarget& target, int x, int y, int w, int h) {
                         static_cast<uint16_t>(h), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, target.segment_->seg(), 0),
       nullptr));
   if (!r || (r->depth != 24 && r->depth != 32)) return false;
-  // The X byte of 24-deep pixels is undefined; in place, word-wise so that the compiler vectorises it.
+  // The X byte of 24-deep pixels is undefined: set in place, four pixels a step (one pixel a step, the
+  // read-modify-write of memory the server has just written costs more than a copy).
   uint8_t* p = target.data();
-  for (size_t i = 0; i < pixels; ++i) {
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xff000000u));
+  for (; i + 16 <= pixels; i += 16) {
+    auto* q = reinterpret_cast<__m128i*>(p + 4 * i);
+    const __m128i a = _mm_loadu_si128(q), b = _mm_loadu_si128(q + 1), c = _mm_loadu_si128(q + 2),
+                  d = _mm_loadu_si128(q + 3);
+    _mm_storeu_si128(q, _mm_or_si128(a, alpha));
+    _mm_storeu_si128(q + 1, _mm_or_si128(b, alpha));
+    _mm_storeu_si128(q + 2, _mm_or_si128(c, alpha));
+    _mm_storeu_si128(q + 3, _mm_or_si128(d, alpha));
+  }
+#endif
+  for (; i < pixels; ++i) {
     uint32_t v;
     std::memcpy(&v, p + 4 * i, 4);
     v |= 0xff000000u;

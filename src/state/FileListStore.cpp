@@ -1,0 +1,93 @@
+#include "state/FileListStore.h"
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/foundation/Log.h"
+#include "state/AppDelegate.h"
+#include "state/TZLog.h"
+
+using foundation::PlistArray;
+using foundation::PlistDict;
+using foundation::PlistFileStatus;
+using foundation::PlistValue;
+namespace fs = std::filesystem;
+
+PlistDict FileListEntry::toDictionary() const {
+  PlistDict d{{"path", path}, {"name", name}, {"date", date}};
+  if (isImage) {
+    d["duration"] = PlistValue(0);
+    d["size"] = PlistValue(imageSize);
+    d["isImage"] = PlistValue(1);
+  } else {
+    d["duration"] = PlistValue(duration);
+    d["size"] = PlistValue(size);
+    d["isVideo"] = PlistValue(isVideo ? 1 : 0);
+  }
+  return d;
+}
+
+namespace {
+
+bool isBlank(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str().find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// "<path>.corrupt-<stamp>", with "_1", "_2", ... when that name is taken.
+std::string asideName(const std::string& path) {
+  char stamp[32];
+  std::time_t now = std::time(nullptr);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", std::localtime(&now));
+  const std::string base = path + ".corrupt-" + stamp;
+  std::string name = base;
+  std::error_code ec;
+  for (int n = 1; fs::exists(name, ec); ++n) name = base + "_" + std::to_string(n);
+  return name;
+}
+
+}  // namespace
+
+PlistArray FileListStore::readList(const std::string& path, bool* keep) {
+  if (keep) *keep = false;
+  PlistFileStatus status;
+  PlistValue v = foundation::readPlistFile(path, &status);
+  if (status == PlistFileStatus::Ok && v.type() == PlistValue::Type::Array) return v.toArray();
+  if (status == PlistFileStatus::Missing) return {};
+  if (status == PlistFileStatus::Corrupt && isBlank(path)) return {};
+  // Keep what the user had: the next write must not replace it.
+  const std::string aside = asideName(path);
+  std::error_code ec;
+  fs::rename(path, aside, ec);
+  const char* why = status == PlistFileStatus::Unreadable ? "unreadable"
+                    : status == PlistFileStatus::Ok        ? "not a list"
+                                                           : "corrupt";
+  if (ec) {
+    foundation::consoleLog("recordings list %s is %s and could not be moved aside (%s); it is left as it is",
+                           path.c_str(), why, ec.message().c_str());
+    if (keep) *keep = true;
+  } else {
+    foundation::consoleLog("recordings list %s is %s; moved aside to %s, starting a new list", path.c_str(), why,
+                           aside.c_str());
+  }
+  return {};
+}
+
+bool FileListStore::addEntry(const FileListEntry& entry) { return addEntry(entry, AppDelegate::plistPath()); }
+
+bool FileListStore::addEntry(const FileListEntry& entry, const std::string& path) {
+  bool keep = false;
+  PlistArray list = readList(path, &keep);
+  if (!keep) {
+    list.insert(list.begin(), PlistValue(entry.toDictionary()));
+    if (foundation::writePlistFile(path, PlistValue(std::move(list))) == PlistFileStatus::Ok) return true;
+  }
+  foundation::consoleLog("存储数据失败");
+  TZLog::showMessage("FileListStore::addEntry", __LINE__);
+  return false;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The recordings list: an XML property-list array of entries, newest first, in "filelist.plist". Written
+// whole and atomically on the main thread; read by the recordings window.
+#include <cstdint>
+#include <string>
+
+#include "platform/foundation/PropertyList.h"
+
+// One recording or screenshot of the list.
+struct FileListEntry {
+  std::string path;
+  std::string name;       // last path component of path
+  double duration = 0;    // seconds recorded (recordings)
+  double size = 0;        // bytes (recordings)
+  uint64_t imageSize = 0; // PNG bytes (screenshots)
+  std::string date;       // "yyyy/MM/dd HH:mm:ss", when the entry was made
+  bool isImage = false;
+  bool isVideo = true;    // recordings: false for sound only
+
+  // Recordings: "duration" and "size" as reals and "isVideo"; screenshots: integers and "isImage" 1.
+  foundation::PlistDict toDictionary() const;
+};
+
+class FileListStore {
+ public:
+  // The list at path. A missing, empty or whitespace-only file is an empty list. A file that cannot be read
+  // or is no array is moved aside as "<path>.corrupt-<yyyyMMdd_HHmmss>" (logged) and reads empty; when it
+  // cannot be moved, *keep is set so that no writer replaces it.
+  static foundation::PlistArray readList(const std::string& path, bool* keep = nullptr);
+  // Puts the entry at the top of the list at AppDelegate::plistPath() and replaces the file atomically.
+  // A failed write is logged ("存储数据失败") and leaves the old list whole; answers whether it was written.
+  static bool addEntry(const FileListEntry& entry);
+  static bool addEntry(const FileListEntry& entry, const std::string& path);
+};

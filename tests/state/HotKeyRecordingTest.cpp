@@ -1,0 +1,227 @@
+// The hot keys typed into another program on the test display drive real recordings: start and stop only once
+// a record source was chosen and while no dialog is open, pause and resume, a screenshot with its list entry.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+#include <chrono>
+#include <filesystem>
+
+#include "UiTest.h"
+#include "engine/QVRecordManager.h"
+#include "kit/QVButton.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/EventMonitor.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/StatusItem.h"
+#include "selection/QVRecordScreenWindowController.h"
+#include "state/AppDelegate.h"
+#include "state/HomeMainWindow.h"
+#include "support/TestEnv.h"
+#include "support/TestPatternCamera.h"
+#include "support/TestWindow.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void xdotool(const QStringList& args) {
+  QProcess p;
+  p.start("xdotool", args);
+  ASSERT_TRUE(p.waitForFinished(5000)) << "xdotool did not finish";
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+foundation::PlistArray listEntries() {
+  foundation::PlistValue v = foundation::readPlistFile(AppDelegate::plistPath());
+  return v.type() == foundation::PlistValue::Type::Array ? v.toArray() : foundation::PlistArray{};
+}
+
+class HotKeyRecording : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testenv::requireX11();
+    testenv::requirePulse();
+    uitest::ensureApplication();
+    selection::QVRecordScreenWindowController::install();
+    fs::remove_all(testenv::home() + "/.cache");
+    foundation::UserDefaults::resetStandard();
+    AppDelegate::resetSharedInstanceForTesting();
+    delegate_ = std::make_unique<AppDelegate>();
+    ui::Application::shared()->setDelegate(delegate_.get());
+    window_ = std::make_unique<HomeMainWindow>();
+    window_->loadLayout(*delegate_);
+    delegate_->setWindow(window_.get());
+    window_->orderFront();
+    shared_ = AppDelegate::sharedInstance();
+    recorder_ = shared_->recordManager();
+    shared_->isShowReverseTime = false;
+    // Sees each marker key after the controller's own monitors have handled the keys before it, wherever the
+    // keyboard is (an overlay of this application may hold it).
+    marker_ = ui::EventMonitor::addGlobalMonitorForEventsMatchingMask(ui::EventMaskBit::KeyDown, [this](const ui::Event& e) {
+      if (e.keyCode == ui::KeyCode::ANSI_9) ++markers_;
+    });
+    localMarker_ = ui::EventMonitor::addLocalMonitorForEventsMatchingMask(ui::EventMaskBit::KeyDown, [this](const ui::Event& e) {
+      if (e.keyCode == ui::KeyCode::ANSI_9) ++markers_;
+      return &e;
+    });
+    other_ = std::make_unique<testenv::TestWindow>(200, 200, 500, 300, 0x226644, "another program");
+    other_->show();
+    xdotool({"windowfocus", "--sync", QString::number(other_->id())});
+    uitest::drain(100);
+  }
+  void TearDown() override {
+    ui::EventMonitor::removeMonitor(marker_);
+    ui::EventMonitor::removeMonitor(localMarker_);
+    if (recorder_ && recorder_->status != QVRecordStatusStopped) recorder_->stopRecording();
+    if (recorder_) {
+      recorder_->captrueVideoInputEnable(false);
+      recorder_->captrueAudioInputEnable(false);
+    }
+    uitest::drain(100);
+    ui::Event::removeMonitor(delegate_->eventGlobalMonitor);
+    ui::Event::removeMonitor(delegate_->eventLocalMonitor);
+    ui::Application::shared()->setDelegate(nullptr);
+    window_.reset();
+    delegate_.reset();
+    AppDelegate::resetSharedInstanceForTesting();
+    foundation::UserDefaults::resetStandard();
+  }
+  bool runUntil(const std::function<bool()>& cond, double seconds = 10) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!cond()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      uitest::drain(20);
+    }
+    return true;
+  }
+  // Types the keys and waits until the display's events up to then have been handled (a marker key after them).
+  void type(const char* keys) {
+    const int before = markers_;
+    xdotool({"key", keys});
+    xdotool({"key", "9"});
+    ASSERT_TRUE(runUntil([&] { return markers_ > before; })) << "the marker after " << keys << " came";
+    uitest::drain(50);
+  }
+  bool statusBecomes(unsigned long status) { return runUntil([&] { return recorder_->status == status; }); }
+
+  std::unique_ptr<AppDelegate> delegate_;
+  std::unique_ptr<HomeMainWindow> window_;
+  AppDelegate* shared_ = nullptr;
+  QVRecordManager* recorder_ = nullptr;
+  std::unique_ptr<testenv::TestWindow> other_;
+  uint64_t marker_ = 0, localMarker_ = 0;
+  int markers_ = 0;
+};
+
+}  // namespace
+
+TEST_F(HotKeyRecording, SoundOnlyStartPauseResumeStopAndAScreenshot) {
+  type("ctrl+1");
+  EXPECT_EQ(recorder_->status, QVRecordStatusStopped) << "no record source chosen yet";
+
+  delegate_->fullScreenClicked(delegate_->audioBtn);
+  uitest::drain(50);
+  ASSERT_TRUE(shared_->isCanKeyEvent);
+  type("1");
+  EXPECT_EQ(recorder_->status, QVRecordStatusStopped) << "the key alone is no hot key";
+
+  type("ctrl+1");
+  ASSERT_TRUE(statusBecomes(QVRecordStatusRecording));
+  uitest::drain(1000);
+  type("ctrl+2");
+  EXPECT_TRUE(statusBecomes(QVRecordStatusPaused));
+  type("ctrl+2");
+  EXPECT_TRUE(statusBecomes(QVRecordStatusResumed));
+  uitest::drain(500);
+  type("ctrl+1");
+  ASSERT_TRUE(statusBecomes(QVRecordStatusStopped));
+  ASSERT_TRUE(runUntil([] { return !listEntries().empty(); }));
+  const foundation::PlistDict recording = listEntries().front().toDict();
+  EXPECT_TRUE(fs::exists(recording.at("path").toString()));
+  EXPECT_EQ(recording.at("isVideo").toInteger(), 0);
+
+  type("ctrl+2");
+  EXPECT_EQ(recorder_->status, QVRecordStatusStopped) << "pause while nothing records does nothing";
+
+  const size_t before = listEntries().size();
+  type("ctrl+4");
+  ASSERT_TRUE(runUntil([&] { return listEntries().size() == before + 1; }));
+  const foundation::PlistDict shot = listEntries().front().toDict();
+  EXPECT_EQ(shot.at("isImage").toInteger(), 1);
+  const QImage png(QString::fromStdString(shot.at("path").toString()));
+  EXPECT_EQ(png.size(), QSize(1920, 1080));
+
+  // A dialog that clears the gate is open: the hot keys rest.
+  shared_->isCanKeyEvent = false;
+  type("ctrl+1");
+  EXPECT_EQ(recorder_->status, QVRecordStatusStopped);
+}
+
+TEST_F(HotKeyRecording, CameraRecordingStartsAndStops) {
+  testenv::ScopedCamera camera(std::make_shared<testenv::TestPatternCamera>());
+  recorder_->selectedVideoDevice = testenv::TestPatternCamera::device();
+  delegate_->fullScreenClicked(delegate_->capureBtn);
+  uitest::drain(200);
+  type("ctrl+1");
+  ASSERT_TRUE(statusBecomes(QVRecordStatusRecording));
+  uitest::drain(1000);
+  type("ctrl+1");
+  ASSERT_TRUE(statusBecomes(QVRecordStatusStopped));
+  ASSERT_TRUE(runUntil([] { return !listEntries().empty(); }));
+  EXPECT_EQ(listEntries().front().toDict().at("isVideo").toInteger(), 1);
+}
+
+TEST_F(HotKeyRecording, FullScreenRecordingStartsAndStops) {
+  delegate_->fullScreenClicked(delegate_->fullScreenBtn);
+  uitest::drain(200);
+  type("ctrl+1");
+  ASSERT_TRUE(statusBecomes(QVRecordStatusRecording));
+  uitest::drain(1000);
+  type("ctrl+1");
+  ASSERT_TRUE(statusBecomes(QVRecordStatusStopped));
+  ASSERT_TRUE(runUntil([] { return !listEntries().empty(); }));
+  EXPECT_EQ(listEntries().front().toDict().at("isVideo").toInteger(), 1);
+}
+
+TEST_F(HotKeyRecording, TrayAndMainMenuItemsDriveTheSameActions) {
+  testenv::ScopedCamera camera(std::make_shared<testenv::TestPatternCamera>());
+  delegate_->addStatusItem();
+  delegate_->fullScreenClicked(delegate_->audioBtn);  // the recording panel shows: the tray items are enabled
+  uitest::drain(100);
+  ui::Menu* tray = shared_->statusItem->menu();
+  ASSERT_TRUE(tray->itemAtIndex(0)->isEffectivelyEnabled());
+  EXPECT_FALSE(tray->itemAtIndex(1)->isEffectivelyEnabled()) << "pause while nothing records";
+
+  tray->performActionForItemAtIndex(2);  // camera on
+  ASSERT_TRUE(runUntil([&] { return shared_->isCaptrue.load(); }));
+  EXPECT_NE(shared_->captrueVideoInputImageVC, nullptr);
+  tray->performActionForItemAtIndex(2);  // and off
+  ASSERT_TRUE(runUntil([&] { return !shared_->isCaptrue; }));
+
+  tray->performActionForItemAtIndex(0);
+  ASSERT_TRUE(statusBecomes(QVRecordStatusRecording));
+  EXPECT_TRUE(tray->itemAtIndex(1)->isEffectivelyEnabled()) << "the recorder's start refreshed the menu";
+  uitest::drain(800);
+  tray->performActionForItemAtIndex(1);
+  EXPECT_TRUE(statusBecomes(QVRecordStatusPaused));
+  delegate_->showHelp(402);  // the main menu's pause/resume
+  EXPECT_TRUE(statusBecomes(QVRecordStatusResumed));
+  delegate_->showHelp(401);  // the main menu's record/stop
+  ASSERT_TRUE(statusBecomes(QVRecordStatusStopped));
+  EXPECT_FALSE(tray->itemAtIndex(1)->isEffectivelyEnabled()) << "the recorder's stop refreshed the menu";
+  ASSERT_TRUE(runUntil([] { return listEntries().size() == 1; }));
+
+  tray->performActionForItemAtIndex(3);
+  ASSERT_TRUE(runUntil([] { return listEntries().size() == 2; }));
+  EXPECT_EQ(listEntries().front().toDict().at("isImage").toInteger(), 1);
+  delegate_->showHelp(403);
+  ASSERT_TRUE(runUntil([] { return listEntries().size() == 3; }));
+  delegate_->showHelp(404);
+  ASSERT_TRUE(runUntil([&] { return shared_->isCaptrue.load(); }));
+  delegate_->showHelp(404);
+  ASSERT_TRUE(runUntil([&] { return !shared_->isCaptrue; }));
+}

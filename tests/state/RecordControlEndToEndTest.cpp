@@ -1,0 +1,359 @@
+// The record control driven through the main window's own controls on the test display and sound server:
+// sound-only and camera recordings with pause, decoded; the recordings list; automatic stops; a full disk;
+// screenshots; pictures of the window while recording and of the start menu open.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+#include "MediaProbe.h"
+#include "PulseProbe.h"
+#include "RecordControlSupport.h"
+#include "UiTest.h"
+#include "engine/EncodeManager.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "platform/windowserver/WindowServer.h"
+#include "state/HomeMainWindow.h"
+#include "state/LanguageManager.h"
+#include "support/TestEnv.h"
+#include "support/TestPatternCamera.h"
+
+namespace fs = std::filesystem;
+using foundation::PlistDict;
+using foundation::PlistValue;
+using foundation::UserDefaults;
+using namespace rctest;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A tone played as system sound into "LX-OutputDevice" while it lives.
+class SystemSoundTone {
+ public:
+  SystemSoundTone() {
+    module_ = probe_.loadModule("module-sine", "sink=LX-OutputDevice frequency=1000");
+    EXPECT_NE(module_, 0xFFFFFFFFu) << "no tone";
+  }
+  ~SystemSoundTone() {
+    if (module_ != 0xFFFFFFFFu) probe_.unloadModule(module_);
+  }
+
+ private:
+  testaudio::PulseProbe probe_;
+  uint32_t module_ = 0xFFFFFFFFu;
+};
+
+class RecordControlEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testenv::requireX11();
+    testenv::requirePulse();
+    uitest::ensureApplication();
+    fs::remove_all(testenv::home() + "/.cache");
+    UserDefaults::resetStandard();
+    AppDelegate::resetSharedInstanceForTesting();
+    installDialogDoubles(openings_);
+    AppDelegate::exitProcess = [this](int status) { exits_.push_back(status); };
+    delegate_ = std::make_unique<AppDelegate>();
+    ui::Application::shared()->setDelegate(delegate_.get());
+    window_ = std::make_unique<HomeMainWindow>();
+    window_->loadLayout(*delegate_);
+    delegate_->setWindow(window_.get());
+    window_->makeKeyAndOrderFront();
+    shared_ = AppDelegate::sharedInstance();
+    recorder_ = shared_->recordManager();
+    shared_->finshpopIndex = 1;
+    uitest::drain(100);
+  }
+  void TearDown() override {
+    // As the application ends: aggregates destroyed, the server's defaults given back for the next test.
+    if (recorder_) shared_->quitSequence();
+    uitest::drain(100);
+    ui::Application::shared()->setDelegate(nullptr);
+    window_.reset();
+    delegate_.reset();
+    removeDialogDoubles();
+    AppDelegate::resetSharedInstanceForTesting();
+    UserDefaults::resetStandard();
+  }
+  AppDelegate& d() { return *delegate_; }
+  void chooseSource(QVButton* button) {
+    uitest::click(*button);
+    uitest::drain(50);
+  }
+  // Runs the loop until cond holds (at most `seconds`).
+  bool runUntil(const std::function<bool()>& cond, double seconds = 8) {
+    const auto start = Clock::now();
+    while (!cond()) {
+      if (since(start) > seconds) return false;
+      uitest::drain(20);
+    }
+    return true;
+  }
+  // The camera source with the test-pattern camera in its panel.
+  void chooseCamera() {
+    recorder_->selectedVideoDevice = testenv::TestPatternCamera::device();
+    chooseSource(d().capureBtn);
+    recorder_->selectedVideoDevice = testenv::TestPatternCamera::device();
+    recorder_->captrueVideoInputEnable(true);
+    ASSERT_TRUE(runUntil([&] { return recorder_->encodeManager()->imageSize.get().width == 640; }));
+  }
+  ui::Button* cameraRecordButton() { return dynamic_cast<ui::Button*>(d().captrueInputView->viewWithTag(40)); }
+  PlistDict topEntry() {
+    const auto list = listEntries();
+    return list.empty() ? PlistDict{} : list[0].toDict();
+  }
+
+  Openings openings_;
+  std::vector<int> exits_;
+  std::unique_ptr<AppDelegate> delegate_;
+  std::unique_ptr<HomeMainWindow> window_;
+  AppDelegate* shared_ = nullptr;
+  QVRecordManager* recorder_ = nullptr;
+};
+
+// An entry as the recordings list expects it of a finished recording of `path`.
+void expectEntry(const PlistDict& e, const std::string& path, bool isVideo, double length) {
+  ASSERT_FALSE(e.empty());
+  EXPECT_EQ(e.at("path").toString(), path);
+  EXPECT_EQ(e.at("name").toString(), fs::path(path).filename().string());
+  EXPECT_EQ(e.at("isVideo").toInteger(), isVideo ? 1 : 0);
+  EXPECT_EQ(e.at("duration").type(), PlistValue::Type::Real);
+  EXPECT_NEAR(e.at("duration").toDouble(), length, 1.0);
+  EXPECT_EQ(e.at("size").toDouble(), static_cast<double>(fs::file_size(path)));
+  const std::string date = e.at("date").toString();
+  ASSERT_EQ(date.size(), 19u) << date;
+  EXPECT_EQ(date.substr(0, 5), AppDelegate::dateToString(AppDelegate::getNowTimeTimestamp()).substr(0, 5));
+}
+
+}  // namespace
+
+TEST_F(RecordControlEndToEnd, SoundOnlyRecordingWithPauseFromTheWindowOnACorruptList) {
+  // The user's list is damaged: it is moved aside whole and a new list begins.
+  const std::string list = AppDelegate::plistPath();
+  const std::string damaged = foundation::plistToXml(PlistValue(foundation::PlistArray{
+                                  PlistValue(PlistDict{{"path", "/v/old.mp4"}, {"name", "old.mp4"}})}))
+                                  .substr(0, 180);
+  std::ofstream(list, std::ios::binary) << damaged;
+
+  SystemSoundTone tone;
+  chooseSource(d().audioBtn);
+  d().onlyAudio_AudioTypePopBtn->chooseItemAtIndex(1);  // system sound
+  uitest::drain(300);
+  ASSERT_EQ(recorder_->recordAudioType, QVRecordAudioTypeSystem);
+
+  const auto start = Clock::now();
+  uitest::click(*d().recordBtn);
+  ASSERT_EQ(recorder_->status, QVRecordStatusRecording);
+  const std::string path = shared_->outputPath.get();
+  EXPECT_FALSE(d().resumeAudioBtn->isHidden());
+  EXPECT_TRUE(runUntil([&] { return d().audioprogressLabel->stringValue() != "00:00:00"; }, 6)) << "the time runs";
+  uitest::drain(800);
+  uitest::savePng(uitest::render(*window_), "screens/main-sound-recording-en.png");
+
+  const auto paused = Clock::now();
+  uitest::click(*d().resumeAudioBtn);
+  EXPECT_EQ(recorder_->status, QVRecordStatusPaused);
+  uitest::drain(1500);
+  uitest::click(*d().resumeAudioBtn);
+  const double pause = since(paused);
+  EXPECT_EQ(recorder_->status, QVRecordStatusResumed);
+  uitest::drain(1000);
+  uitest::click(*d().recordBtn);
+  const double recorded = since(start) - pause;
+  EXPECT_EQ(recorder_->status, QVRecordStatusStopped);
+
+  const mediaprobe::Info info = mediaprobe::probe(path);
+  ASSERT_TRUE(info.opened) << info.error;
+  ASSERT_TRUE(info.audio());
+  EXPECT_FALSE(info.video());
+  // The sound arrives in blocks, a moment early or late at the start and the resume; a pause kept in would
+  // add 1.5 s.
+  EXPECT_LT(info.length(), recorded + 0.7) << "the pause is left out";
+  EXPECT_GT(info.length(), recorded - 1.5);
+  expectEntry(topEntry(), path, false, info.length());
+  EXPECT_EQ(listEntries().size(), 1u);
+  std::vector<std::string> aside;
+  for (const auto& e : fs::directory_iterator(fs::path(list).parent_path()))
+    if (e.path().filename().string().rfind("filelist.plist.corrupt-", 0) == 0) aside.push_back(e.path());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(readAll(aside[0]), damaged) << "the user's entries are kept";
+  EXPECT_EQ(openings_.fileListReloads, 1);
+}
+
+TEST_F(RecordControlEndToEnd, CameraRecordingWithPauseFromTheCameraPanel) {
+  auto camera = std::make_shared<testenv::TestPatternCamera>(640, 480, 30);
+  testenv::ScopedCamera listed(camera);
+  chooseCamera();
+  d().systemAudioBox->chooseItemAtIndex(2);  // system sound off
+  d().micphoneBox->chooseItemAtIndex(1);     // microphone on
+  uitest::drain(200);
+  ASSERT_EQ(recorder_->recordAudioType, QVRecordAudioTypeMicrophone);
+
+  const auto start = Clock::now();
+  uitest::click(*cameraRecordButton());
+  ASSERT_EQ(recorder_->status, QVRecordStatusRecording);
+  const std::string path = shared_->outputPath.get();
+  EXPECT_FALSE(d().captrueRecordView->isHidden());
+  uitest::drain(2200);
+  EXPECT_NE(d().captrueRecordTimeLabel->stringValue(), "00:00:00") << "the time runs";
+  EXPECT_EQ(d().captrueFilesizeLabel->stringValue().find(" MB / "), 4u);
+  uitest::savePng(uitest::render(*window_), "screens/main-camera-recording-en.png");
+
+  const auto paused = Clock::now();
+  uitest::click(*d().captruePauseOrResumeBtn);
+  EXPECT_EQ(recorder_->status, QVRecordStatusPaused);
+  uitest::drain(1500);
+  uitest::click(*d().captruePauseOrResumeBtn);
+  const double pause = since(paused);
+  uitest::drain(1000);
+  uitest::click(*d().captureRecordStopBtn);
+  const double recorded = since(start) - pause;
+  EXPECT_EQ(recorder_->status, QVRecordStatusStopped);
+  EXPECT_EQ(imageOf(cameraRecordButton()), "btnStartRecrord_Normal");
+  EXPECT_FALSE(cameraRecordButton()->isHidden());
+
+  const mediaprobe::Info info = mediaprobe::probe(path);
+  ASSERT_TRUE(info.opened) << info.error;
+  ASSERT_TRUE(info.video());
+  EXPECT_EQ(info.video()->width, 640);
+  EXPECT_NEAR(info.video()->span, recorded, 0.5) << "the pause is left out";
+  expectEntry(topEntry(), path, true, info.length());
+}
+
+TEST_F(RecordControlEndToEnd, AutomaticStopsByTimeAndBySizeThenQuit) {
+  auto camera = std::make_shared<testenv::TestPatternCamera>(640, 480, 30);
+  testenv::ScopedCamera listed(camera);
+  UserDefaults::standard().setInteger(1, "IsAutoStop");
+  chooseCamera();
+  d().systemAudioBox->chooseItemAtIndex(2);
+  d().micphoneBox->chooseItemAtIndex(2);  // no sound: the camera alone sets the pace
+
+  // By time: 2 recorded seconds, then the list opens and the application quits as asked.
+  shared_->isRecordEndSizeType = false;
+  shared_->recordEndTimeDuration = 2;
+  shared_->finshpopIndex = 2;
+  shared_->everyTime = true;
+  uitest::click(*cameraRecordButton());
+  ASSERT_EQ(recorder_->status, QVRecordStatusRecording);
+  std::string path = shared_->outputPath.get();
+  ASSERT_TRUE(runUntil([&] { return recorder_->status == QVRecordStatusStopped; }, 15)) << "no time stop";
+  mediaprobe::Info info = mediaprobe::probe(path);
+  ASSERT_TRUE(info.opened) << info.error;
+  EXPECT_GE(info.length(), 1.9);
+  EXPECT_LT(info.length(), 3.5);
+  expectEntry(topEntry(), path, true, info.length());
+  EXPECT_EQ(exits_, std::vector<int>{0});
+  EXPECT_EQ(openings_.fileListReloads, 1);
+
+  // By size: 100 kB, with the microphone's sound (the still test pattern compresses to almost nothing).
+  exits_.clear();
+  d().micphoneBox->chooseItemAtIndex(1);
+  shared_->finshpopIndex = 1;
+  shared_->isRecordEndSizeType = true;
+  shared_->recordEndFileSize = 0.1;
+  uitest::click(*cameraRecordButton());
+  ASSERT_EQ(recorder_->status, QVRecordStatusRecording);
+  path = shared_->outputPath.get();
+  ASSERT_TRUE(runUntil([&] { return recorder_->status == QVRecordStatusStopped; }, 30)) << "no size stop";
+  EXPECT_GE(topEntry().at("size").toDouble(), 100000.0);
+  EXPECT_EQ(topEntry().at("path").toString(), path);
+  EXPECT_TRUE(exits_.empty());
+}
+
+TEST_F(RecordControlEndToEnd, FullDiskStopsTheRecordingKeepsAndListsWhatWasWritten) {
+  auto camera = std::make_shared<testenv::TestPatternCamera>(640, 480, 30);
+  testenv::ScopedCamera listed(camera);
+  Alerts alerts;
+  chooseCamera();
+  d().systemAudioBox->chooseItemAtIndex(2);
+  d().micphoneBox->chooseItemAtIndex(1);  // the microphone's sound fills the file at a steady pace
+  // Writes past the limit fail with EFBIG, as writes to a full disk fail with ENOSPC.
+  rlimit before{};
+  getrlimit(RLIMIT_FSIZE, &before);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit lim = before;
+  lim.rlim_cur = 96 * 1024;
+  setrlimit(RLIMIT_FSIZE, &lim);
+  uitest::click(*cameraRecordButton());
+  const bool started = recorder_->status == QVRecordStatusRecording;
+  const std::string path = shared_->outputPath.get();
+  const bool stopped = runUntil([&] { return recorder_->status == QVRecordStatusStopped; }, 30);
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previous);
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(stopped) << "the recording went on after its writes failed";
+  uitest::drain(100);
+  EXPECT_EQ(alerts.shown(), std::vector<std::string>{LanguageManager::localizedStringForKey("Alert_DiskWrite_Message")});
+  const mediaprobe::Info info = mediaprobe::probe(path);
+  ASSERT_TRUE(info.opened) << info.error;
+  EXPECT_GT(info.length(), 0.3) << "what was written stays readable";
+  EXPECT_EQ(topEntry().at("path").toString(), path);
+}
+
+TEST_F(RecordControlEndToEnd, ScreenshotsOfTheMainDisplayAreListed) {
+  chooseSource(d().fullScreenBtn);
+  uitest::click(*d().screenShortBtn);
+  uitest::click(*d().screenShortBtn);
+  const auto list = listEntries();
+  ASSERT_EQ(list.size(), 2u);
+  std::set<std::string> paths;
+  for (const auto& v : list) {
+    const PlistDict& e = v.toDict();
+    const std::string path = e.at("path").toString();
+    paths.insert(path);
+    EXPECT_EQ(e.at("isImage").toInteger(), 1);
+    EXPECT_EQ(e.at("duration").type(), PlistValue::Type::Integer);
+    EXPECT_EQ(e.at("size").toInteger(), static_cast<int64_t>(fs::file_size(path)));
+    QImage png(QString::fromStdString(path), "PNG");
+    EXPECT_EQ(png.size(), QSize(1920, 1080));
+  }
+  EXPECT_EQ(paths.size(), 2u) << "a second screenshot within the same second keeps the first";
+}
+
+TEST_F(RecordControlEndToEnd, StartMenuOpen) {
+  chooseSource(d().customAreaBtn);
+  // With the menu up: the window as drawn and the menu as drawn, placed where the display shows them.
+  bool seen = false;
+  QTimer::singleShot(400, [&] {
+    QWidget* popup = QApplication::activePopupWidget();
+    QWidget* main = window_->widget();
+    if (!popup || !main) return;
+    seen = true;
+    const QImage win = uitest::render(*window_);
+    const QImage menu = popup->grab().toImage();
+    const QPoint winAt = main->mapToGlobal(QPoint(0, 0));
+    const QRect all = QRect(winAt, win.size()).united(popup->geometry());
+    QImage picture(all.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.drawImage(winAt - all.topLeft(), win);
+    p.drawImage(popup->geometry().topLeft() - all.topLeft(), menu);
+    p.end();
+    uitest::savePng(picture, "screens/main-startmenu-open-en.png");
+    popup->close();
+  });
+  uitest::click(*d().startSetsBtn);
+  uitest::drain(100);
+  EXPECT_TRUE(seen) << "the menu opened";
+  EXPECT_EQ(recorder_->status, QVRecordStatusStopped);
+}
