@@ -94,6 +94,7 @@ class Session {
   void sendAudio(AVAudioFifo* fifo, AVFrame* frame, AVPacket* pkt, int samples, int64_t& sent);
   void workerEnded();
   int refuse(int code);
+  void inputEnded();
 
   const Settings s_;
   AVCodecContext* venc_ = nullptr;
@@ -374,6 +375,7 @@ int Session::endVideo() {
     videoInputEnded_ = true;
   }
   videoCv_.notify_all();
+  inputEnded();
   return 0;
 }
 
@@ -383,7 +385,23 @@ int Session::endAudio() {
     audioInputEnded_ = true;
   }
   audioCv_.notify_all();
+  inputEnded();
   return 0;
+}
+
+// Once both inputs have ended, what remains fits the space reserved while they came: the finish asks for
+// no more.
+void Session::inputEnded() {
+  bool video, audio;
+  {
+    std::lock_guard<std::mutex> lock(videoMutex_);
+    video = !venc_ || videoInputEnded_;
+  }
+  {
+    std::lock_guard<std::mutex> lock(audioMutex_);
+    audio = !aenc_ || audioInputEnded_;
+  }
+  if (video && audio && writer_) writer_->stopReserving();
 }
 
 void Session::receivePackets(AVCodecContext* enc, AVPacket* pkt, bool video) {

@@ -610,13 +610,13 @@ InPlaceResult finishInPlace(int fd, const std::vector<InPlaceTrack>& origins) {
   std::vector<uint8_t> index;
   serialize(moov, index);
 
-  // Writes: the cut-short tail off, the index after the last fragment, then the fragmented boxes freed.
-  if (validEnd < fileSize && ::ftruncate(fd, validEnd) != 0) {
-    res.rc = AVERROR(errno);
-    return res;
-  }
+  // Writes: the index after the last fragment, over what followed it (the fragments' random-access table, a
+  // cut-short tail), which then goes; then the fragmented boxes freed. The index goes into space the file
+  // already has (and the space reserved beyond its end) before anything is given back.
   res.droppedBytes = fileSize - validEnd - tableBytes;
-  if ((res.rc = pwriteAll(fd, index.data(), index.size(), validEnd)) < 0 || (::fdatasync(fd) != 0 && errno != EINVAL)) {
+  const int64_t indexEnd = validEnd + int64_t(index.size());
+  if ((res.rc = pwriteAll(fd, index.data(), index.size(), validEnd)) < 0 ||
+      (fileSize > indexEnd && ::ftruncate(fd, indexEnd) != 0) || (::fdatasync(fd) != 0 && errno != EINVAL)) {
     if (res.rc == 0) res.rc = AVERROR(errno);
     if (::ftruncate(fd, validEnd) != 0) {
       // The file keeps a partial index after its fragments: readers of the fragments skip it.

@@ -305,8 +305,18 @@ void PartWriter::updateLengthFields(bool now) {
   if (part_.aviTotalFramesAt >= 0 && videoIndex_ >= 0) le32(part_.aviTotalFramesAt, part_.aviLength[size_t(videoIndex_)]);
 }
 
+void PartWriter::stopReserving() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  reserving_ = false;
+  if (open_ && part_.file) part_.file->setReserve(0);
+}
+
 void PartWriter::updateReserve() {
   if (!open_ || !part_.file) return;
+  if (!reserving_) {
+    part_.file->setReserve(0);
+    return;
+  }
   int64_t bytesPerSecond = ((video_ ? video_->bit_rate : 0) + (audio_ ? audio_->bit_rate : 0)) / 8;
   const int64_t spanMs = lastVideoPacketMs_ != INT64_MIN ? lastVideoPacketMs_ - part_.startMs : 0;
   if (spanMs >= kMinRateSpanMs) bytesPerSecond = std::max(bytesPerSecond, part_.payloadBytes * 1000 / spanMs);

@@ -49,6 +49,8 @@ class PartWriter {
   // Video thread: the video encoder is flushed. Sound thread: the sound encoder is flushed.
   void videoEnded();
   void audioEnded();
+  // No more input comes: what is still to be written fits the space already reserved.
+  void stopReserving();
 
   // Each takes the packet's data; negative once writing has failed.
   int writeVideo(AVPacket* pkt);
@@ -142,6 +144,7 @@ class PartWriter {
   int64_t cutReadyMs_ = 0;
   std::atomic<bool> failed_{false};
   std::atomic<bool> spaceLow_{false};
+  bool reserving_ = true;
   std::atomic<bool> unlinked_{false};
   std::atomic<int64_t> totalBytes_{0};
 };

@@ -20,6 +20,7 @@
 
 namespace ui {
 class Button;
+class Sound;
 class Control;
 class Event;
 class MenuItem;
@@ -381,6 +382,7 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   std::unique_ptr<TimeEndWindowColler> timeEndWindow_;
   // Work queued on the main queue does nothing once this object is gone.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  std::shared_ptr<ui::Sound> shutterSound_;
 
   std::unique_ptr<QVRecordManager> recordManager_;
   std::shared_ptr<ui::StatusItem> statusItemOwner_;

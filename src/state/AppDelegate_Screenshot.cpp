@@ -103,6 +103,9 @@ std::string AppDelegate::saveImage(const QImage& image) {
 }
 
 void AppDelegate::screenshort(ui::Control*) {
-  if (auto sound = ui::Sound::soundNamed("Capture")) sound->play();
+  // Kept by the shared state until the next screenshot: a sound that goes stops playing.
+  std::shared_ptr<ui::Sound>& shutter = sharedInstance()->shutterSound_;
+  shutter = ui::Sound::soundNamed("Capture");
+  if (shutter) shutter->play();
   saveImage(getmainDesktopImage());
 }
