@@ -130,7 +130,6 @@ void AppDelegate::recordVideo() {
     startFailed();
     return;
   }
-  s->writeFailureHandled_ = false;
   setEnabled(c->backhomeBtn, false);
   setHidden(c->recordingTimeBgView, false);
   setHidden(superviewOf(c->framIm), true);
@@ -165,7 +164,6 @@ void AppDelegate::recordAudio() {
     startFailed();
     return;
   }
-  s->writeFailureHandled_ = false;
   const bool soundOnly = recorder->recordVideoType == QVRecordVideoTypeAudioOnly;
   setEnabled(c->backhomeBtn, false);
   if (soundOnly) {
@@ -213,6 +211,8 @@ void AppDelegate::stopRecordingSequence(bool forQuit) {
   const std::string path = s->outputPath.get();
   const double duration = std::max(s->fileDuration.load(), recordedSeconds(*encoder, source == QVRecordVideoTypeAudioOnly));
   recorder->stopRecording();
+  // Whichever start comes next (a region controller starts screen recordings), its failures are its own.
+  s->writeFailureHandled_ = false;
   std::error_code ec;
   const uintmax_t written = fs::file_size(path, ec);
   FileListEntry entry;
