@@ -5,10 +5,14 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= $(HOME)/.local
 
-.PHONY: deps configure build run test bench install clean asan tsan asan-ui
+.PHONY: deps test-deps configure build run test bench install clean asan tsan asan-ui
 
+# deps: what the build and a run need (no sound server); test-deps adds what the tests start.
 deps:
 	bash scripts/install-deps.sh
+
+test-deps:
+	bash scripts/install-deps.sh test
 
 configure:
 	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja
@@ -19,19 +23,19 @@ build: configure
 run: deps build
 	bash scripts/run-app.sh $(BUILD)
 
-test: deps build
+test: test-deps build
 	bash scripts/run-tests.sh $(BUILD)
 
-bench: deps build
+bench: test-deps build
 	bash scripts/run-bench.sh $(BUILD)
 
-asan: deps
+asan: test-deps
 	JOBS=$(JOBS) bash scripts/run-sanitized.sh address build-asan
 
-tsan: deps
+tsan: test-deps
 	JOBS=$(JOBS) bash scripts/run-sanitized.sh thread build-tsan
 
-asan-ui: deps
+asan-ui: test-deps
 	JOBS=$(JOBS) bash scripts/run-sanitized.sh address build-asan '^test_(ui|kit)(_|$$)'
 
 # The program, the desktop entry and the icon under PREFIX (bin/, lib/screentake/, share/applications/,

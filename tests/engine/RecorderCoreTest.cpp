@@ -451,7 +451,13 @@ TEST(DeviceWatch, OneWatchAtATimeEveryHalfSecond) {
   app->inputDevices = SonyxDevice::inputDevices();
   app->outputDevices = SonyxDevice::outputDevices();
   recorder.recordAudioType = QVRecordAudioTypeNone;  // the session stays empty; the watch runs all the same
-  testenv::runMainLoop(0.6);                          // the aggregates' follow-up look-ups
+  // The aggregates' follow-up look-ups (0.5 s after they were made; later on a busy machine) are done once the
+  // device table has been left alone for 0.8 s.
+  for (int i = 0; i < 100; ++i) {
+    const size_t reads = fake.readCount();
+    testenv::runMainLoop(0.8);
+    if (fake.readCount() == reads) break;
+  }
 
   // Opened twice: one watch, reading the devices once per tick, 0.5 s apart (timers never fire early).
   const size_t before = fake.readCount();

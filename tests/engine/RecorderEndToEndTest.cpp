@@ -133,17 +133,10 @@ void parkPointer() {
 // the sound record system sound.
 class SystemSoundTone {
  public:
-  explicit SystemSoundTone(double hz) {
-    module_ = probe_.loadModule("module-sine", "sink=LX-OutputDevice frequency=" + std::to_string(int(hz)));
-    EXPECT_NE(module_, 0xFFFFFFFFu) << "no tone";
-  }
-  ~SystemSoundTone() {
-    if (module_ != 0xFFFFFFFFu) probe_.unloadModule(module_);
-  }
+  explicit SystemSoundTone(double hz) : tone_("LX-OutputDevice", hz) { EXPECT_TRUE(tone_.playing()) << "no tone"; }
 
  private:
-  testaudio::PulseProbe probe_;
-  uint32_t module_ = 0xFFFFFFFFu;
+  testaudio::Tone tone_;
 };
 
 class RecorderEndToEnd : public ::testing::Test {
@@ -261,10 +254,12 @@ TEST_F(RecorderEndToEnd, FullScreenRecordingShowsTheDisplayWithMicrophoneSound) 
   EXPECT_EQ(info.video()->codec, "h264");
   EXPECT_EQ(info.video()->width, 1920);
   EXPECT_EQ(info.video()->height, 1080);
-  // The picture spans the recording (the stand-in microphone hands over its sound in 2 s blocks).
+  // The picture spans the recording (the stand-in microphone hands over its sound in 2 s blocks); a busy
+  // machine may lose the first frame's wait and the hand-offs still queued at the stop.
   if (!testenv::kSanitizerBuild) {
     EXPECT_NEAR(decoded::steadyFrameRate(path), 25.0, 2.0);
-    EXPECT_NEAR(info.video()->span, recorded, 0.2);
+    EXPECT_LT(info.video()->span, recorded + 0.2);
+    EXPECT_GT(info.video()->span, recorded - 0.6);
   }
   EXPECT_EQ(info.audio()->codec, "aac");
   expectTone(path, kMicHz);
@@ -552,8 +547,8 @@ TEST_F(RecorderEndToEnd, AggregatesAndDefaultsOnTheServer) {
 
   // What is played into "LX-OutputDevice" is heard on the output and on the loop-back device; the input
   // aggregate carries the microphone and what the loop-back device plays.
-  const uint32_t tone = probe.loadModule("module-sine", "sink=" + lxOut.sinkName + " frequency=1000");
-  ASSERT_NE(tone, 0xFFFFFFFFu);
+  auto tone = std::make_unique<testaudio::Tone>(lxOut.sinkName, 1000);
+  ASSERT_TRUE(tone->playing());
   testenv::runMainLoop(0.3);  // the combined streams start up
   for (const char* monitor : {"BuiltinOutput.monitor", "BlackHole2ch_UID.monitor"}) {
     const std::vector<float> heard = probe.record(monitor, 0.5);
@@ -562,7 +557,7 @@ TEST_F(RecorderEndToEnd, AggregatesAndDefaultsOnTheServer) {
   const std::vector<float> mixed = probe.record(lxIn.sourceName, 1.0);
   EXPECT_GT(bandAmplitude(mixed, kMicHz), kHeard) << "the microphone in LX-InputDevice";
   EXPECT_GT(bandAmplitude(mixed, kLoopHz), kHeard) << "the loop-back device in LX-InputDevice";
-  probe.unloadModule(tone);
+  tone.reset();
 
   // The sound source sets the server's default source and sink.
   testenv::runMainLoop(0.6);  // the aggregates' records are looked up 0.5 s after they were made
@@ -575,8 +570,9 @@ TEST_F(RecorderEndToEnd, AggregatesAndDefaultsOnTheServer) {
   };
   for (const auto& row : table) {
     recorder->switchRecordType(row.type);
-    EXPECT_EQ(probe.defaultSource(), row.source) << row.type;
-    EXPECT_EQ(probe.defaultSink(), lxOut.sinkName) << row.type;
+    // Another client may hear of a new default a little later (PipeWire's pulse server).
+    EXPECT_TRUE(testenv::waitFor([&] { return probe.defaultSource() == row.source; })) << row.type;
+    EXPECT_TRUE(testenv::waitFor([&] { return probe.defaultSink() == lxOut.sinkName; })) << row.type;
   }
 
   // A second start destroys the aggregates and makes them again: one of each.

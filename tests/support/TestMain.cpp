@@ -26,6 +26,13 @@ int main(int argc, char** argv) {
   ::setenv("TZ", "UTC", 0);
   testenv::setHome(home.string());
 
+  // The PipeWire run of a sound test: the environment's PipeWire server is the one it talks to.
+  const char* variant = std::getenv("SCREENTAKE_TEST_SOUND_SERVER");
+  if (variant && std::string(variant) == "pipewire") {
+    const char* server = std::getenv("SCREENTAKE_TEST_PIPEWIRE_SERVER");
+    ::setenv("PULSE_SERVER", server && *server ? server : "unix:/nonexistent/no-pipewire-server", 1);
+  }
+
   const char* needs = std::getenv("SCREENTAKE_TEST_NEEDS");
   if (!needs || std::string(needs).find("x11") == std::string::npos) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 

@@ -152,8 +152,10 @@ class MainTasks {
     MainTasks* tasks_;
   };
 
+  // Made by the first poster, which may be any thread; moving it sends it an event at once, so the task
+  // lock is not held here.
   QObject* receiver(QCoreApplication* app) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(receiverMutex_);
     if (!receiver_) {
       receiver_ = new Receiver(this);  // lives as long as the process
       if (receiver_->thread() != app->thread()) receiver_->moveToThread(app->thread());
@@ -175,8 +177,9 @@ class MainTasks {
     return true;
   }
 
-  std::mutex mutex_;
+  std::mutex mutex_;  // the tasks
   std::deque<std::function<void()>> tasks_;
+  std::mutex receiverMutex_;
   QObject* receiver_ = nullptr;
 };
 

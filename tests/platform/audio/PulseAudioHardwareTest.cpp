@@ -12,9 +12,11 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <spawn.h>
 #include <poll.h>
+#include <memory>
 #include <set>
 #include <sys/wait.h>
 #include <thread>
@@ -34,10 +36,20 @@ const DeviceInfo* byUid(const std::vector<DeviceInfo>& list, const std::string& 
   return nullptr;
 }
 
-std::set<std::string> moduleSet(testaudio::PulseProbe& probe) {
-  std::set<std::string> out;
-  for (const testaudio::Module& m : probe.modules()) out.insert(std::to_string(m.index) + " " + m.name);
+// The modules by name and argument: a freed index is given to the next module at once (PipeWire), so an index
+// tells nothing across an unload.
+std::multiset<std::string> moduleSet(testaudio::PulseProbe& probe) {
+  std::multiset<std::string> out;
+  for (const testaudio::Module& m : probe.modules()) out.insert(m.name + " " + m.argument);
   return out;
+}
+
+// A few tests start a PulseAudio daemon of their own: they run with the environment's PulseAudio, not in
+// the run against PipeWire (a PipeWire desktop's environment has no PulseAudio daemon).
+bool pulseAudioRun() {
+  const char* variant = std::getenv("SCREENTAKE_TEST_SOUND_SERVER");
+  const char* servers = std::getenv("SCREENTAKE_TEST_SOUND_SERVERS");
+  return !(variant && std::string(variant) == "pipewire") && !(servers && std::string(servers) == "pipewire");
 }
 
 const AggregateDescription kInputAggregate{
@@ -86,7 +98,7 @@ class PulseLayer : public ::testing::Test {
 
   testaudio::PulseProbe probe;
   PulseAudioHardware hw;
-  std::set<std::string> modulesBefore;
+  std::multiset<std::string> modulesBefore;
   std::string sinkBefore, sourceBefore;
 };
 
@@ -168,15 +180,16 @@ TEST_F(PulseLayer, OutputAggregatePlaysOnEverySubDevice) {
   EXPECT_EQ(d.outputChannelCount, 2);
   EXPECT_EQ(d.inputChannelCount, 0);
 
-  uint32_t tone = probe.loadModule("module-sine", "sink=LX-OutputDevice frequency=1000");
-  ASSERT_NE(tone, 0xFFFFFFFFu);
-  for (const char* monitor : {"BuiltinOutput.monitor", "BlackHole2ch_UID.monitor"}) {
-    SCOPED_TRACE(monitor);
-    std::vector<float> heard = probe.record(monitor, 0.5);
-    ASSERT_FALSE(heard.empty());
-    EXPECT_GT(testaudio::toneAmplitude(heard, 1000), kHeard);
+  {
+    testaudio::Tone tone("LX-OutputDevice", 1000);
+    ASSERT_TRUE(tone.playing());
+    for (const char* monitor : {"BuiltinOutput.monitor", "BlackHole2ch_UID.monitor"}) {
+      SCOPED_TRACE(monitor);
+      std::vector<float> heard = probe.record(monitor, 0.5);
+      ASSERT_FALSE(heard.empty());
+      EXPECT_GT(testaudio::toneAmplitude(heard, 1000), kHeard);
+    }
   }
-  probe.unloadModule(tone);
 
   EXPECT_EQ(hw.destroyAggregateDevice(id), kNoError);
   EXPECT_EQ(hw.device(id, d), kErrorBadDevice);
@@ -186,8 +199,8 @@ TEST_F(PulseLayer, OutputAggregatePlaysOnEverySubDevice) {
 TEST_F(PulseLayer, StreamsPlayingIntoAnOutputAggregateSurviveItsRebuild) {
   DeviceID id = kUnknownDevice;
   ASSERT_EQ(hw.createAggregateDevice(kOutputAggregate, id), kNoError);
-  uint32_t tone = probe.loadModule("module-sine", "sink=LX-OutputDevice frequency=1000");
-  ASSERT_NE(tone, 0xFFFFFFFFu);
+  auto tone = std::make_unique<testaudio::Tone>("LX-OutputDevice", 1000);
+  ASSERT_TRUE(tone->playing());
   // Destroyed while it plays: the stream goes on through the master, then comes back into the new aggregate.
   ASSERT_EQ(hw.destroyAggregateDevice(id), kNoError);
   EXPECT_GT(testaudio::toneAmplitude(probe.record("BuiltinOutput.monitor", 0.3), 1000), kHeard);
@@ -197,7 +210,7 @@ TEST_F(PulseLayer, StreamsPlayingIntoAnOutputAggregateSurviveItsRebuild) {
     SCOPED_TRACE(monitor);
     EXPECT_GT(testaudio::toneAmplitude(probe.record(monitor, 0.5), 1000), kHeard);
   }
-  probe.unloadModule(tone);
+  tone.reset();
   EXPECT_EQ(hw.destroyAggregateDevice(id), kNoError);
   expectModulesAsBefore();
 }
@@ -215,10 +228,11 @@ TEST_F(PulseLayer, InputAggregateCarriesTheMicrophoneAndTheLoopback) {
   ASSERT_EQ(hw.devices(after), kNoError);
   EXPECT_EQ(after.size(), before.size() + 1) << "the aggregate's mix sink is not a device";
 
-  uint32_t tone = probe.loadModule("module-sine", "sink=BlackHole2ch_UID frequency=1000");
-  ASSERT_NE(tone, 0xFFFFFFFFu);
+  auto tone = std::make_unique<testaudio::Tone>("BlackHole2ch_UID", 1000);
+  ASSERT_TRUE(tone->playing());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the loopback streams start up
   std::vector<float> heard = probe.record(d.sourceName, 1.5);
-  probe.unloadModule(tone);
+  tone.reset();
   ASSERT_FALSE(heard.empty());
   EXPECT_GT(testaudio::toneAmplitude(heard, 440), kHeard) << "the microphone";
   EXPECT_GT(testaudio::toneAmplitude(heard, 1000), kHeard) << "the loop-back device";
@@ -229,6 +243,27 @@ TEST_F(PulseLayer, InputAggregateCarriesTheMicrophoneAndTheLoopback) {
 }
 
 // The device choice may pick the loop-back device as microphone too: it is mixed in once.
+// PipeWire's pulse server lists a loaded module's device a moment after it confirms the load, and reports
+// the old default for a few round trips after a new one is set: every build finds its device, and the
+// default reads back at once.
+TEST_F(PulseLayer, AggregatesAppearAndDefaultsReadBackAtOnce) {
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    DeviceID in = kUnknownDevice, out = kUnknownDevice;
+    ASSERT_EQ(hw.createAggregateDevice(kInputAggregate, in), kNoError);
+    ASSERT_EQ(hw.createAggregateDevice(kOutputAggregate, out), kNoError);
+    for (const auto& [direction, id] : {std::pair{Direction::Input, in}, std::pair{Direction::Output, out}}) {
+      ASSERT_EQ(hw.setDefaultDevice(direction, id), kNoError);
+      DeviceInfo now;
+      ASSERT_EQ(hw.defaultDevice(direction, now), kNoError);
+      EXPECT_EQ(now.deviceID, id);
+    }
+    EXPECT_EQ(hw.destroyAggregateDevice(out), kNoError);
+    EXPECT_EQ(hw.destroyAggregateDevice(in), kNoError);
+  }
+  expectModulesAsBefore();
+}
+
 TEST_F(PulseLayer, ASubDeviceNamedTwiceIsTakenOnce) {
   AggregateDescription desc = kInputAggregate;
   desc.subdevices = {"BlackHole2ch_UID", "BlackHole2ch_UID"};
@@ -318,10 +353,10 @@ TEST(KilledRun, DISABLED_MakesAggregatesAndWaits) {
 // A run that died half-way through building an aggregate leaves parts that are no device; the next build
 // of the same aggregate removes them.
 TEST_F(PulseLayer, RemainsOfAnInterruptedBuildAreRemovedByTheNextBuild) {
-  uint32_t orphan = probe.loadModule(
-      "module-null-sink",
+  const std::string orphanArgs =
       "sink_name=LX-InputDevice.mix sink_properties=\"screentake.aggregate=LX-InputDevice "
-      "screentake.aggregate.role=part\"");
+      "screentake.aggregate.role=part\"";
+  uint32_t orphan = probe.loadModule("module-null-sink", orphanArgs);
   ASSERT_NE(orphan, 0xFFFFFFFFu);
   std::vector<DeviceInfo> found;
   ASSERT_EQ(hw.findAggregateDevices("LX-InputDevice", found), kNoError);
@@ -329,7 +364,9 @@ TEST_F(PulseLayer, RemainsOfAnInterruptedBuildAreRemovedByTheNextBuild) {
 
   DeviceID id;
   ASSERT_EQ(hw.createAggregateDevice(kInputAggregate, id), kNoError);
-  for (const testaudio::Module& m : probe.modules()) EXPECT_NE(m.index, orphan);
+  // Its index may already belong to a module of the new build (PipeWire gives a freed index out at once).
+  for (const testaudio::Module& m : probe.modules())
+    EXPECT_FALSE(m.index == orphan && m.argument == orphanArgs) << "the orphan is still loaded";
   for (const auto& [name, description] : probe.sinks()) EXPECT_NE(name, "LX-InputDevice.mix.2");
   EXPECT_EQ(hw.destroyAggregateDevice(id), kNoError);
   expectModulesAsBefore();
@@ -407,6 +444,7 @@ TEST_F(PulseLayer, ListenersHearDevicesComeAndGoAndMayCallTheLayer) {
 
 // The server going away, stalling or coming back: every call answers, with a clear status.
 TEST(PulseServerGone, CallsAnswerWithAStatusAndReconnectWhenTheServerIsBack) {
+  if (!pulseAudioRun()) GTEST_SKIP() << "starts a PulseAudio daemon of its own; this run is against PipeWire";
   {
     PulseAudioHardware none({"unix:/nonexistent/screentake/native", std::chrono::milliseconds(500)});
     std::vector<DeviceInfo> list{DeviceInfo{}};
@@ -453,6 +491,7 @@ TEST(PulseServerGone, CallsAnswerWithAStatusAndReconnectWhenTheServerIsBack) {
 }
 
 TEST(LoopbackDeviceScript, EnsureMakesTheLoopbackDeviceOnce) {
+  if (!pulseAudioRun()) GTEST_SKIP() << "starts a PulseAudio daemon of its own; this run is against PipeWire";
   const std::string script = std::string(SCREENTAKE_SOURCE_DIR) + "/scripts/loopback-device.sh";
   testaudio::PrivatePulse server;
   ASSERT_TRUE(server.start());

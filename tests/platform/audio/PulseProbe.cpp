@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace testaudio {
 
@@ -187,6 +189,72 @@ double toneAmplitude(const std::vector<float>& samples, double hz) {
   }
   double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
   return 2 * std::sqrt(std::max(power, 0.0)) / samples.size();
+}
+
+Tone::Tone(const std::string& sink, double hz, const std::string& server) : hz_(hz) {
+  loop_ = pa_threaded_mainloop_new();
+  if (!loop_ || pa_threaded_mainloop_start(loop_) < 0) return;
+  pa_threaded_mainloop_lock(loop_);
+  context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "screentake-test-tone");
+  auto signal = [](pa_context*, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); };
+  pa_context_set_state_callback(context_, signal, loop_);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto waitUntil = [&](auto done) {
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      pa_threaded_mainloop_unlock(loop_);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      pa_threaded_mainloop_lock(loop_);
+    }
+    return done();
+  };
+  if (pa_context_connect(context_, server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) == 0 &&
+      waitUntil([&] {
+        const pa_context_state_t st = pa_context_get_state(context_);
+        return st == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(st);
+      }) &&
+      pa_context_get_state(context_) == PA_CONTEXT_READY) {
+    pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 44100, 1};
+    stream_ = pa_stream_new(context_, "test tone", &spec, nullptr);
+    if (stream_) {
+      pa_stream_set_write_callback(
+          stream_,
+          [](pa_stream* s, size_t bytes, void* user) {
+            auto* tone = static_cast<Tone*>(user);
+            std::vector<float> samples(bytes / sizeof(float));
+            for (float& v : samples) {
+              v = static_cast<float>(0.3 * std::sin(tone->phase_));
+              tone->phase_ = std::fmod(tone->phase_ + 2 * M_PI * tone->hz_ / 44100.0, 2 * M_PI);
+            }
+            pa_stream_write(s, samples.data(), samples.size() * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE);
+          },
+          this);
+      if (pa_stream_connect_playback(stream_, sink.c_str(), nullptr, PA_STREAM_NOFLAGS, nullptr, nullptr) == 0)
+        playing_ = waitUntil([&] {
+                     const pa_stream_state_t st = pa_stream_get_state(stream_);
+                     return st == PA_STREAM_READY || !PA_STREAM_IS_GOOD(st);
+                   }) &&
+                   pa_stream_get_state(stream_) == PA_STREAM_READY;
+    }
+  }
+  pa_threaded_mainloop_unlock(loop_);
+}
+
+Tone::~Tone() {
+  if (!loop_) return;
+  pa_threaded_mainloop_lock(loop_);
+  if (stream_) {
+    pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    pa_stream_disconnect(stream_);
+    pa_stream_unref(stream_);
+  }
+  if (context_) {
+    pa_context_set_state_callback(context_, nullptr, nullptr);
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+  }
+  pa_threaded_mainloop_unlock(loop_);
+  pa_threaded_mainloop_stop(loop_);
+  pa_threaded_mainloop_free(loop_);
 }
 
 }  // namespace testaudio

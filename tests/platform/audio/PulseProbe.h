@@ -8,6 +8,8 @@
 
 struct pa_mainloop;
 struct pa_context;
+struct pa_threaded_mainloop;
+struct pa_stream;
 
 namespace testaudio {
 
@@ -43,6 +45,26 @@ class PulseProbe {
   pa_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   bool ready_ = false;
+};
+
+// A sine of `hz` played into a sink by a stream of this process while it lives, on either kind of server
+// (PipeWire's pulse server has no sine module). server empty: the environment's PULSE_SERVER.
+class Tone {
+ public:
+  Tone(const std::string& sink, double hz, const std::string& server = "");
+  ~Tone();
+  Tone(const Tone&) = delete;
+  Tone& operator=(const Tone&) = delete;
+  // The stream plays (it connected within a few seconds).
+  bool playing() const { return playing_; }
+
+ private:
+  pa_threaded_mainloop* loop_ = nullptr;
+  pa_context* context_ = nullptr;
+  pa_stream* stream_ = nullptr;
+  double hz_;
+  double phase_ = 0;
+  bool playing_ = false;
 };
 
 // Amplitude of the sine of `hz` in mono samples at 44100 Hz (Goertzel).

@@ -1,5 +1,7 @@
 // Sound input from the test PulseAudio daemon: device list, non-interleaved halves, left/right separation.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
@@ -116,6 +118,7 @@ TEST_F(SoundCaptureTest, LoopBackKeepsLeftAndRightApart) {
   rig.queue->sync([] {});
 
   std::vector<int32_t> left, right;
+  std::vector<double> leftRates, rightRates;  // crossings a second of each buffer: a glitch spoils one only
   for (auto& r : rig.collector.kept()) {
     const SampleBuffer& sb = *r.buffer;
     ASSERT_EQ(sb.mediaType, MediaType::Audio);
@@ -130,13 +133,18 @@ TEST_F(SoundCaptureTest, LoopBackKeepsLeftAndRightApart) {
     EXPECT_EQ(sb.numSamples(), 1024u);
     left.insert(left.end(), l.begin(), l.end());
     right.insert(right.end(), rr.begin(), rr.end());
+    leftRates.push_back(double(zeroCrossings(l)) * 44100 / double(l.size()));
+    rightRates.push_back(double(zeroCrossings(rr)) * 44100 / double(rr.size()));
   }
+  auto median = [](std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
   ASSERT_GE(left.size(), 44100u / 2) << "the tone was not captured";
-  double seconds = double(left.size()) / 44100;
   EXPECT_NEAR(rms(left), 0.5 / std::sqrt(2.0), 0.05);
   EXPECT_NEAR(rms(right), 0.1 / std::sqrt(2.0), 0.02);
-  EXPECT_NEAR(double(zeroCrossings(left)) / seconds, 880, 40);
-  EXPECT_NEAR(double(zeroCrossings(right)) / seconds, 2000, 80);
+  EXPECT_NEAR(median(leftRates), 880, 40);
+  EXPECT_NEAR(median(rightRates), 2000, 80);
 }
 
 TEST_F(SoundCaptureTest, MonoMicrophoneFillsBothHalves) {

@@ -79,6 +79,25 @@ TEST(SerialQueueTest, QueueReleasedByItsTaskWhileAsyncReturns) {
   }
 }
 
+// The first main-queue task of the process comes from another thread (a capture queue, say): the main queue's
+// receiver is made there and moved to the main thread. Runs before any other main-queue task of this binary.
+TEST(MainQueueTest, FirstTaskMayComeFromAnotherThread) {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  std::atomic<bool> ran{false};
+  std::thread poster([&] {
+    dispatch::main().async([&] {
+      ran = true;
+      app.quit();
+    });
+  });
+  QTimer::singleShot(5000, &app, [&] { app.quit(); });
+  app.exec();
+  EXPECT_TRUE(ran.load()) << "the task never reached the main thread";
+  if (ran) poster.join();
+  else poster.detach();  // stuck for good: let the process end
+}
+
 TEST(MainQueueTest, AsyncAfterAndSyncReachTheEventLoop) {
   int argc = 0;
   QCoreApplication app(argc, nullptr);

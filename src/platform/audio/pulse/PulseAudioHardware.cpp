@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 
 namespace audio::pulse {
@@ -22,6 +21,7 @@ constexpr const char* kRoleDevice = "device";
 constexpr const char* kRolePart = "part";
 constexpr const char* kMixSuffix = ".mix";
 constexpr int kLoopbackLatencyMs = 50;
+constexpr pa_usec_t kDeviceWait = 2000 * PA_USEC_PER_MSEC;
 
 struct Node {
   bool isSink = false;
@@ -48,13 +48,29 @@ struct Stream {
   uint32_t sink = PA_INVALID_INDEX;  // of a sink input; PA_INVALID_INDEX for a source output
 };
 
+// A loaded module as the server lists it. A freed index is given to the next module at once (PipeWire's pulse
+// server), so a module is the same one only while index, name and argument all match.
+struct ModuleRef {
+  uint32_t index = PA_INVALID_INDEX;
+  std::string name;
+  std::string argument;
+  bool operator==(const ModuleRef& o) const { return index == o.index && name == o.name && argument == o.argument; }
+};
+
 struct Snapshot {
   std::vector<Node> sinks;
   std::vector<Node> sources;
   std::vector<Stream> streams;  // sink inputs and source outputs, when asked for
   std::string defaultSink;
   std::string defaultSource;
+  std::vector<ModuleRef> modules;  // when the streams are asked for
   bool failed = false;
+
+  const ModuleRef* module(uint32_t index) const {
+    for (const ModuleRef& m : modules)
+      if (m.index == index) return &m;
+    return nullptr;
+  }
 
   const Node* source(uint32_t index) const {
     for (const Node& n : sources)
@@ -402,7 +418,15 @@ struct PulseAudioHardware::Impl {
               snap->streams.push_back({i->owner_module, prop(i->proplist, kAggregateKey), i->index, PA_INVALID_INDEX});
           },
           &s);
-      st = finish({a, b, c, d, e}, deadline);
+      pa_operation* f = pa_context_get_module_info_list(
+          context,
+          [](pa_context*, const pa_module_info* i, int eol, void* user) {
+            auto* snap = static_cast<Snapshot*>(user);
+            if (eol < 0) snap->failed = true;
+            if (eol == 0 && i) snap->modules.push_back({i->index, i->name ? i->name : "", i->argument ? i->argument : ""});
+          },
+          &s);
+      st = finish({a, b, c, d, e, f}, deadline);
     } else {
       st = finish({a, b, c}, deadline);
     }
@@ -418,8 +442,9 @@ struct PulseAudioHardware::Impl {
     return st;
   }
 
-  Status loadModule(const char* name, const std::string& args, uint32_t& index, pa_usec_t deadline) {
-    index = PA_INVALID_INDEX;
+  Status loadModule(const char* name, const std::string& args, ModuleRef& loaded, pa_usec_t deadline) {
+    loaded = ModuleRef{PA_INVALID_INDEX, name, args};
+    uint32_t& index = loaded.index;
     if (Status st = connect(deadline); st != kNoError) return st;
     pa_operation* op = pa_context_load_module(
         context, name, args.c_str(), [](pa_context*, uint32_t idx, void* user) { *static_cast<uint32_t*>(user) = idx; },
@@ -433,8 +458,33 @@ struct PulseAudioHardware::Impl {
     return kNoError;
   }
 
-  Status unloadModule(uint32_t index, pa_usec_t deadline) {
+  // The modules listed now (index, name and argument).
+  Status listModules(std::vector<ModuleRef>& out, pa_usec_t deadline) {
+    out.clear();
     if (Status st = connect(deadline); st != kNoError) return st;
+    pa_operation* op = pa_context_get_module_info_list(
+        context,
+        [](pa_context*, const pa_module_info* i, int eol, void* user) {
+          if (eol == 0 && i)
+            static_cast<std::vector<ModuleRef>*>(user)->push_back(
+                {i->index, i->name ? i->name : "", i->argument ? i->argument : ""});
+        },
+        &out);
+    return finish({op}, deadline);
+  }
+
+  // Unloads the module when it is still the one meant: its index may have gone to another module meanwhile
+  // (a module that ended itself), which is left alone.
+  Status unloadModule(const ModuleRef& module, pa_usec_t deadline) {
+    std::vector<ModuleRef> present;
+    if (Status st = listModules(present, deadline); st != kNoError) return st;
+    if (std::find(present.begin(), present.end(), module) == present.end()) {
+      bool reused = std::any_of(present.begin(), present.end(), [&](const ModuleRef& m) { return m.index == module.index; });
+      if (reused)
+        foundation::consoleLog("audio: module %u is no longer %s; left alone", module.index, module.name.c_str());
+      return kNoError;
+    }
+    const uint32_t index = module.index;
     int success = 0;
     pa_operation* op = pa_context_unload_module(
         context, index, [](pa_context*, int ok, void* user) { *static_cast<int*>(user) = ok; }, &success);
@@ -447,23 +497,48 @@ struct PulseAudioHardware::Impl {
     return kNoError;
   }
 
-  // Unloading is finished by the server after it answers; wait until the modules are gone.
-  Status waitForModulesGone(const std::vector<uint32_t>& modules, pa_usec_t deadline) {
+  // Unloading is finished by the server after it answers; wait until the modules are gone (a module loaded
+  // meanwhile under a freed index is another one).
+  Status waitForModulesGone(const std::vector<ModuleRef>& modules, pa_usec_t deadline) {
     for (;;) {
-      if (Status st = connect(deadline); st != kNoError) return st;
-      std::set<uint32_t> present;
-      pa_operation* op = pa_context_get_module_info_list(
-          context,
-          [](pa_context*, const pa_module_info* i, int eol, void* user) {
-            if (eol == 0 && i) static_cast<std::set<uint32_t>*>(user)->insert(i->index);
-          },
-          &present);
-      if (Status st = finish({op}, deadline); st != kNoError) return st;
-      bool gone = std::none_of(modules.begin(), modules.end(), [&](uint32_t m) { return present.count(m) > 0; });
+      std::vector<ModuleRef> present;
+      if (Status st = listModules(present, deadline); st != kNoError) return st;
+      bool gone = std::none_of(modules.begin(), modules.end(), [&](const ModuleRef& m) {
+        return std::find(present.begin(), present.end(), m) != present.end();
+      });
       if (gone) return kNoError;
       pa_usec_t pause = std::min(deadline, pa_rtclock_now() + 10 * PA_USEC_PER_MSEC);
       if (pa_rtclock_now() >= deadline) return kErrorTimedOut;
       wait([] { return false; }, pause);
+    }
+  }
+
+  // A loaded module's device may be listed a moment after the load is confirmed (PipeWire's pulse server):
+  // look again every 10 ms until it is, within about two seconds.
+  Status waitForDevice(const std::string& name, bool sink, Snapshot& s, pa_usec_t deadline) {
+    const pa_usec_t until = std::min(deadline, pa_rtclock_now() + kDeviceWait);
+    for (;;) {
+      if (Status st = snapshot(s, false, deadline); st != kNoError) return st;
+      if (s.named(name, sink)) return kNoError;
+      if (pa_rtclock_now() >= until) return kErrorServerRefused;
+      wait([] { return false; }, std::min(until, pa_rtclock_now() + 10 * PA_USEC_PER_MSEC));
+    }
+  }
+
+  // The server may report the old default for a few more round trips after it set a new one (PipeWire's
+  // pulse server): wait until it reports the new one, within about two seconds.
+  Status waitForDefault(const std::string& name, bool sink, pa_usec_t deadline) {
+    const pa_usec_t until = std::min(deadline, pa_rtclock_now() + kDeviceWait);
+    for (;;) {
+      Snapshot s;
+      if (Status st = snapshot(s, false, deadline); st != kNoError) return st;
+      if ((sink ? s.defaultSink : s.defaultSource) == name) return kNoError;
+      if (pa_rtclock_now() >= until) {
+        foundation::consoleLog("audio: the sound server still reports %s as the default %s",
+                               (sink ? s.defaultSink : s.defaultSource).c_str(), sink ? "output" : "input");
+        return kNoError;
+      }
+      wait([] { return false; }, std::min(until, pa_rtclock_now() + 10 * PA_USEC_PER_MSEC));
     }
   }
 
@@ -501,9 +576,10 @@ struct PulseAudioHardware::Impl {
   // Unloads the modules of aggregate `uid`: loopbacks first, then the device, then the mix sink.
   Status unloadAggregate(const Snapshot& s, const std::string& uid, pa_usec_t deadline) {
     handStreamsToMaster(s, uid, deadline);
-    std::vector<uint32_t> order;
-    auto add = [&](uint32_t m) {
-      if (m != PA_INVALID_INDEX && std::find(order.begin(), order.end(), m) == order.end()) order.push_back(m);
+    std::vector<ModuleRef> order;
+    auto add = [&](uint32_t index) {
+      const ModuleRef* m = s.module(index);
+      if (m && std::find(order.begin(), order.end(), *m) == order.end()) order.push_back(*m);
     };
     for (const Stream& st : s.streams)
       if (st.aggregateUid == uid) add(st.ownerModule);
@@ -514,7 +590,7 @@ struct PulseAudioHardware::Impl {
       for (const Node& n : *list)
         if (n.aggregateUid == uid) add(n.ownerModule);
     Status result = kNoError;
-    for (uint32_t m : order) {
+    for (const ModuleRef& m : order) {
       Status st = unloadModule(m, deadline);
       if (st != kNoError && result == kNoError) result = st;
       if (st == kErrorTimedOut || st == kErrorServerUnreachable) return st;
@@ -625,7 +701,7 @@ Status PulseAudioHardware::setDefaultDevice(Direction direction, DeviceID device
                            pa_strerror(pa_context_errno(impl_->context)));
     return kErrorServerRefused;
   }
-  return kNoError;
+  return impl_->waitForDefault(name, direction == Direction::Output, call.deadline);
 }
 
 Status PulseAudioHardware::createAggregateDevice(const AggregateDescription& description, DeviceID& out) {
@@ -674,14 +750,14 @@ Status PulseAudioHardware::createAggregateDevice(const AggregateDescription& des
     names.push_back(name);
   }
 
-  std::vector<uint32_t> loaded;
+  std::vector<ModuleRef> loaded;
   auto rollback = [&](Status st) {
     pa_usec_t deadline = impl_->freshDeadline();
     for (auto it = loaded.rbegin(); it != loaded.rend(); ++it)
       if (impl_->unloadModule(*it, deadline) != kNoError) break;
     return st;
   };
-  uint32_t deviceModule = PA_INVALID_INDEX;
+  ModuleRef deviceModule;
   const Node* master = s.named(names.front(), description.stacked);
   const std::string rate = std::to_string(master && master->rate ? master->rate : 48000);
   if (description.stacked) {
@@ -695,11 +771,16 @@ Status PulseAudioHardware::createAggregateDevice(const AggregateDescription& des
     loaded.push_back(deviceModule);
   } else {
     const std::string mix = uid + kMixSuffix;
-    uint32_t module = PA_INVALID_INDEX;
+    ModuleRef module;
     std::string args = "sink_name=" + mix + " format=float32le rate=" + rate +
                        " channels=2 sink_properties=" + properties(description.name + " mix", uid, kRolePart);
     if (Status st = impl_->loadModule("module-null-sink", args, module, call.deadline); st != kNoError) return st;
     loaded.push_back(module);
+    // The loopbacks and the remap source name the mix sink and its monitor: it is listed first.
+    if (Status st = impl_->waitForDevice(mix, true, s, call.deadline); st != kNoError) {
+      foundation::consoleLog("audio: the mix sink of aggregate device \"%s\" did not appear", uid.c_str());
+      return rollback(st);
+    }
     for (const std::string& source : names) {
       std::string marker = std::string(kAggregateKey) + "=" + uid;
       args = "source=" + source + " sink=" + mix + " source_dont_move=true sink_dont_move=true latency_msec=" +
@@ -716,7 +797,9 @@ Status PulseAudioHardware::createAggregateDevice(const AggregateDescription& des
     loaded.push_back(deviceModule);
   }
 
-  if (Status st = impl_->snapshot(s, false, call.deadline); st != kNoError) return rollback(st);
+  if (Status st = impl_->waitForDevice(uid, description.stacked, s, call.deadline);
+      st != kNoError && st != kErrorServerRefused)
+    return rollback(st);
   for (const DeviceInfo& d : buildDevices(s))
     if (d.transportType == TransportType::Aggregate && d.uid == uid) {
       out = d.deviceID;

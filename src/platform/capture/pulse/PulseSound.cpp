@@ -104,8 +104,11 @@ void onSink(pa_context*, const pa_sink_info* i, int eol, void* user) {
   SinkEntry e;
   e.name = i->name ? i->name : "";
   e.description = i->description ? i->description : e.name;
+  // PulseAudio marks a null sink by its class or driver, PipeWire's pulse server by the node's factory.
   const char* cls = pa_proplist_gets(i->proplist, PA_PROP_DEVICE_CLASS);
-  e.isNull = (cls && std::strcmp(cls, "abstract") == 0) || (i->driver && std::strstr(i->driver, "null-sink"));
+  const char* factory = pa_proplist_gets(i->proplist, "factory.name");
+  e.isNull = (cls && std::strcmp(cls, "abstract") == 0) || (i->driver && std::strstr(i->driver, "null-sink")) ||
+             (factory && std::strcmp(factory, "support.null-audio-sink") == 0);
   l->sinks[i->index] = e;
 }
 
