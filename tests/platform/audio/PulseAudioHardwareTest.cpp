@@ -358,6 +358,14 @@ TEST_F(PulseLayer, RemainsOfAnInterruptedBuildAreRemovedByTheNextBuild) {
       "screentake.aggregate.role=part\"";
   uint32_t orphan = probe.loadModule("module-null-sink", orphanArgs);
   ASSERT_NE(orphan, 0xFFFFFFFFu);
+  // Listed a moment after the load on PipeWire's pulse server.
+  auto listed = [&] {
+    for (const auto& [name, description] : probe.sinks())
+      if (name == "LX-InputDevice.mix") return true;
+    return false;
+  };
+  for (int i = 0; i < 300 && !listed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(listed());
   std::vector<DeviceInfo> found;
   ASSERT_EQ(hw.findAggregateDevices("LX-InputDevice", found), kNoError);
   EXPECT_TRUE(found.empty());
