@@ -1,7 +1,8 @@
 // Screen recordings whose region is chosen on the overlay, on the test display with its compositing manager,
 // driven with xdotool as a user drives them: the whole screen, a dragged area, a snapped window that another
 // window covers and that moves, Escape, and the countdown's length. Each file is decoded: the frame size is the
-// region's and the picture is what lay under it, with no trace of the overlay or its dimming.
+// region's and the picture is what lay under it, with no trace of the overlay or its dimming. The same area
+// recording and Escape started from the main window's own buttons end in the recordings list.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,11 +15,16 @@
 #include "MediaProbe.h"
 #include "PulseProbe.h"
 #include "engine/EncodeManager.h"
+#include "kit/QVButton.h"
 #include "platform/audio/AudioHardware.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
 #include "platform/windowserver/WindowServer.h"
 #include "selection/QVRecordScreenWindowController.h"
 #include "state/AppDelegate.h"
+#include "state/HomeMainWindow.h"
 #include "support/TestEnv.h"
 #include "support/TestWindow.h"
 
@@ -186,6 +192,66 @@ class SelectionEndToEnd : public ::testing::Test {
   QVRecordManager* recorder = nullptr;
 };
 
+// The recordings list's paths, newest first.
+std::vector<std::string> listedPaths() {
+  const foundation::PlistValue list = foundation::readPlistFile(AppDelegate::plistPath());
+  std::vector<std::string> out;
+  if (list.type() != foundation::PlistValue::Type::Array) return out;
+  for (const auto& e : list.toArray()) out.push_back(e.toDict().at("path").toString());
+  return out;
+}
+
+// The real main window on the display, its controls clicked there with xdotool.
+class MainWindowSelection : public SelectionEndToEnd {
+ protected:
+  void SetUp() override {
+    testenv::requireX11();
+    testenv::requirePulse();
+    uitest::ensureApplication();
+    Controller::install();
+    AppDelegate::resetSharedInstanceForTesting();
+    delegate_ = std::make_unique<AppDelegate>();
+    ui::Application::shared()->setDelegate(delegate_.get());
+    window_ = std::make_unique<HomeMainWindow>();
+    window_->loadLayout(*delegate_);
+    delegate_->setWindow(window_.get());
+    window_->makeKeyAndOrderFront();
+    ASSERT_TRUE(loopUntil([&] { return window_->windowNumber() != 0 && window_->isVisible(); }, 5));
+    app = AppDelegate::sharedInstance();
+    recorder = app->recordManager();
+    pointerTo(1800, 1000);
+    testenv::runMainLoop(0.3);
+  }
+  void TearDown() override {
+    SelectionEndToEnd::TearDown();
+    if (ui::Application* a = ui::Application::shared()) a->setDelegate(nullptr);
+    window_.reset();
+    delegate_.reset();
+    AppDelegate::resetSharedInstanceForTesting();
+  }
+  void clickOnDisplay(ui::View& v) {
+    const ui::Rect inWindow = v.convertRectToView(v.bounds(), nullptr);
+    const QPoint root = ui::Screen::pointToQt(window_->convertPointToScreen({inWindow.midX(), inWindow.midY()}));
+    pointerTo(root.x(), root.y());
+    testenv::runMainLoop(0.1);
+    xdotool({"click", "1"});
+  }
+  // The area source, then the record button; answers once the overlay is up.
+  void openOverlayFromTheWindow() {
+    clickOnDisplay(*delegate_->customAreaBtn);
+    ASSERT_TRUE(loopUntil([&] { return recorder->recordVideoType == QVRecordVideoTypeArea; }, 5))
+        << "the source button did not take the click";
+    testenv::runMainLoop(0.3);
+    clickOnDisplay(*delegate_->recordBtn);
+    ASSERT_TRUE(loopUntil([&] { return overlay() && overlay()->window() && overlay()->window()->isVisible(); }, 5))
+        << "the record button did not open the overlay";
+    testenv::runMainLoop(0.3);
+  }
+
+  std::unique_ptr<AppDelegate> delegate_;
+  std::unique_ptr<HomeMainWindow> window_;
+};
+
 }  // namespace
 
 TEST_F(SelectionEndToEnd, FullScreenRecordingIsTheWholeScreenEvenAndUndimmed) {
@@ -324,4 +390,50 @@ TEST_F(SelectionEndToEnd, CountdownPrecedesTheStartByItsLength) {
     stop();
     testenv::runMainLoop(0.3);
   }
+}
+
+TEST_F(MainWindowSelection, DraggedAreaFromTheRecordButtonIsRecordedAndListed) {
+  const auto pattern = showPattern();
+  openOverlayFromTheWindow();
+  pointerTo(180, 130);
+  xdotool({"mousedown", "1"});
+  pointerTo(400, 300);
+  pointerTo(560, 420);
+  xdotool({"mouseup", "1"});
+  testenv::runMainLoop(0.3);
+  xdotool({"key", "Return"});
+  ASSERT_TRUE(waitRecording());
+  pointerTo(1800, 1000);
+  const std::string path = app->outputPath.get();
+  // Two seconds of recorded time by the encoder's count, however slowly the machine runs.
+  EXPECT_TRUE(loopUntil([&] { return recorder->encodeManager()->countRecordedDuration() >= 2000; }, 20));
+  // The stop as the record button makes it.
+  uitest::click(*delegate_->recordBtn);
+  ASSERT_TRUE(loopUntil([&] { return recorder->status == QVRecordStatusStopped; }, 5));
+  EXPECT_TRUE(recorder->recordWindowControllerArray.empty());
+
+  const std::vector<std::string> listed = listedPaths();
+  ASSERT_FALSE(listed.empty());
+  EXPECT_EQ(listed.front(), path);
+  const mediaprobe::Info info = mediaprobe::probe(path);
+  ASSERT_TRUE(info.opened) << path << ": " << info.error;
+  ASSERT_TRUE(info.video());
+  EXPECT_EQ(info.video()->width, 378);
+  EXPECT_EQ(info.video()->height, 288);
+  const QImage picture = decoded::pictureAt(path, 1.0);
+  ASSERT_EQ(picture.size(), QSize(378, 288));
+  expectPattern(picture, 20, 18);
+}
+
+TEST_F(MainWindowSelection, EscapeOnTheOverlayLeavesNoFileAndNoListEntry) {
+  const auto before = videos();
+  const auto listed = listedPaths();
+  openOverlayFromTheWindow();
+  pointerTo(300, 200);
+  xdotool({"key", "Escape"});
+  EXPECT_TRUE(loopUntil([&] { return recorder->recordWindowControllerArray.empty(); }, 5));
+  testenv::runMainLoop(0.5);
+  EXPECT_EQ(recorder->status, QVRecordStatusStopped);
+  EXPECT_EQ(videos(), before);
+  EXPECT_EQ(listedPaths(), listed);
 }
