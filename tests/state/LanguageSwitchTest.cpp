@@ -1,5 +1,6 @@
 // The main menu and its dispatcher, the language switch and the relabelling, pictures of the tray menu.
 #include <QMenu>
+#include <QPainter>
 
 #include "ControllerFixture.h"
 #include "engine/QVRecordManager.h"
@@ -168,6 +169,42 @@ TEST_F(LanguageSwitchTest, TrayMenuPicturesInEveryLanguage) {
     EXPECT_GT(picture.height(), 5 * 16);
     uitest::savePng(picture, std::string("screens/traymenu-idle-") + names[language] + ".png");
   }
+}
+
+// The start menu beside its countdown submenu; both are drawn dark, the submenu made apart from its parent too.
+TEST_F(LanguageSwitchTest, StartMenuPicturesAreDarkWithTheirSubmenu) {
+  ui::PopUpButton box(ui::Rect(0, 0, 100, 20));
+  delegate_.startSetsItemBox = &box;
+  const char* names[] = {"en", "zh-Hans"};
+  for (long language : {0L, 1L}) {
+    store().setInteger(language, "AppLanguage");
+    store().setBool(true, "isLanguageChanged");
+    delegate_.addStartSetsMenu();
+    box.itemAtIndex(3)->submenu()->itemAtIndex(1)->setState(ui::ControlStateValueOn);
+    std::unique_ptr<QMenu> qmenu(box.menu()->makeQMenu(nullptr));
+    QMenu* sub = qmenu->actions().at(2)->menu();
+    ASSERT_NE(sub, nullptr);
+    sub->setActiveAction(sub->actions().at(1));
+    qmenu->setActiveAction(qmenu->actions().at(2));
+    QImage pictures[2];
+    int i = 0;
+    for (QMenu* m : {qmenu.get(), sub}) {
+      m->adjustSize();
+      pictures[i] = m->grab().toImage();
+      EXPECT_LT(pictures[i].pixelColor(pictures[i].width() / 2, 2).lightness(), 80) << names[language] << " menu " << i;
+      ++i;
+    }
+    const int subTop = qmenu->actionGeometry(qmenu->actions().at(2)).top();
+    QImage both(pictures[0].width() + pictures[1].width(), std::max(pictures[0].height(), subTop + pictures[1].height()),
+                QImage::Format_ARGB32);
+    both.fill(Qt::transparent);
+    QPainter p(&both);
+    p.drawImage(0, 0, pictures[0]);
+    p.drawImage(pictures[0].width(), subTop, pictures[1]);
+    p.end();
+    uitest::savePng(both, std::string("screens/startmenu-countdown-") + names[language] + ".png");
+  }
+  delegate_.startSetsItemBox = nullptr;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
+#include <QPalette>
 #include <QPointer>
 #include <QPixmap>
 #include <algorithm>
@@ -24,6 +25,36 @@ std::function<int(Menu&)>& testResponder() {
 
 // While a menu runs in popUpMenuPositioningItem, the choice is kept here and made when the menu has closed.
 std::function<void()>* g_execChoice = nullptr;
+
+// Menus share the dark look of the main window: its panel colour, light text, a blue hover row and a thin
+// lighter edge. The palette covers what the style draws itself (check marks, submenu arrows).
+void styleDarkMenu(QMenu* m) {
+  const QColor back(47, 55, 65), text(232, 232, 232), dim(122, 130, 140), hover(38, 110, 190);
+  QPalette pal = m->palette();
+  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+    pal.setColor(g, QPalette::Window, back);
+    pal.setColor(g, QPalette::Base, back);
+    pal.setColor(g, QPalette::Button, back);
+    pal.setColor(g, QPalette::WindowText, text);
+    pal.setColor(g, QPalette::Text, text);
+    pal.setColor(g, QPalette::ButtonText, text);
+    pal.setColor(g, QPalette::Highlight, hover);
+    pal.setColor(g, QPalette::HighlightedText, Qt::white);
+  }
+  for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText})
+    pal.setColor(QPalette::Disabled, r, dim);
+  pal.setColor(QPalette::Disabled, QPalette::Window, back);
+  pal.setColor(QPalette::Disabled, QPalette::Base, back);
+  pal.setColor(QPalette::Disabled, QPalette::Highlight, back);
+  m->setPalette(pal);
+  m->setStyleSheet(
+      "QMenu { background-color: #2f3741; color: #e8e8e8; border: 1px solid #5d6877; padding: 4px 0px; }"
+      "QMenu::item { padding: 5px 30px 5px 12px; margin: 0px 4px; border-radius: 4px; background-color: transparent; }"
+      "QMenu::item:selected { background-color: #266ebe; color: #ffffff; }"
+      "QMenu::item:disabled { color: #7a828c; }"
+      "QMenu::item:disabled:selected { background-color: transparent; }"
+      "QMenu::separator { height: 1px; background: #4a5461; margin: 4px 8px; }");
+}
 
 QKeySequence keySequence(const std::string& key, uint64_t mask) {
   if (key.empty()) return QKeySequence();
@@ -150,6 +181,7 @@ void Menu::setTestPopUpResponder(std::function<int(Menu&)> responder) { testResp
 
 void Menu::fillQMenu(QMenu* qmenu) {
   qmenu->clear();
+  styleDarkMenu(qmenu);
   qmenu->setTitle(QString::fromStdString(title_));
   for (int i = 0; i < numberOfItems(); ++i) {
     MenuItem* item = items_[i].get();
