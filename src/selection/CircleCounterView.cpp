@@ -1,18 +1,19 @@
 #include "selection/CircleCounterView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Weak.h"
-#include "selection/OverlaySupport.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Layer.h"
 
 using foundation::consoleLog;
 
 namespace {
 constexpr double kTwoPi = 6.283185307179586;
-constexpr double kTurnSeconds = 1.0;
 }  // namespace
 
 CircleCounterView::CircleCounterView(const ui::Rect& frame) : ui::View(frame) {
@@ -28,7 +29,6 @@ CircleCounterView::CircleCounterView(const ui::Rect& frame) : ui::View(frame) {
 CircleCounterView::~CircleCounterView() {
   clearLifeToken();
   if (tickTimer_) tickTimer_->invalidate();
-  if (turnTimer_) turnTimer_->invalidate();
 }
 
 std::string CircleCounterView::ringImageName(float t) {
@@ -52,6 +52,8 @@ ui::Image CircleCounterView::countdownImage(const std::string& fileName) {
 void CircleCounterView::startWithSeconds(float s) {
   if (!(s > 0) || running_) return;
   startSeconds_ = s;
+  tickStart_ = foundation::monotonicNow();
+  ticks_ = 0;
   timeLeft_ = s + 2;
   running_ = true;
   segments_ = 0;
@@ -87,8 +89,13 @@ void CircleCounterView::updateTime() {
     stopAnimation();
     return;
   }
+  // Each tick is due a whole number of intervals after the start, however late the one before ran, so that
+  // a busy main loop does not stretch the countdown.
+  ++ticks_;
+  const double due = tickStart_ + ticks_ * static_cast<double>(tickInterval_);
+  const double delay = std::max(0.0, due - foundation::monotonicNow());
   ui::Weak<CircleCounterView> self(this);
-  tickTimer_ = ui::Timer::scheduledTimer(tickInterval_, false, [self](ui::Timer&) {
+  tickTimer_ = ui::Timer::scheduledTimer(delay, false, [self](ui::Timer&) {
     if (CircleCounterView* ring = self.get()) ring->updateTime();
   });
   // The digits show from the length the ring was started with on.
@@ -102,34 +109,26 @@ void CircleCounterView::updateTime() {
 
 void CircleCounterView::startAnimtion(bool reverse) {
   setWantsLayer(true);
-  turnReverse_ = reverse;
-  turnStart_ = foundation::monotonicNow();
-  turnAngle_ = reverse ? kTwoPi : 0;
-  overlay::setRotation(*imageBgView_, turnAngle_);
-  ui::Weak<CircleCounterView> self(this);
-  turnTimer_ = ui::Timer::scheduledTimer(1.0 / 30, true, [self](ui::Timer& timer) {
-    CircleCounterView* ring = self.get();
-    if (!ring) {
-      timer.invalidate();
-      return;
-    }
-    const double f = std::min(1.0, (foundation::monotonicNow() - ring->turnStart_) / kTurnSeconds);
-    ring->turnAngle_ = ring->turnReverse_ ? kTwoPi * (1 - f) : kTwoPi * f;
-    overlay::setRotation(*ring->imageBgView_, ring->turnAngle_);
-    if (f >= 1) ring->stopAnimation();
-  });
+  // The ring turns about its centre without moving.
+  ui::Layer* ring = imageBgView_->layer();
+  const ui::Rect frame = ring->frame();
+  ring->setAnchorPoint({0.5, 0.5});
+  ring->setFrame(frame);
+  ui::BasicAnimation turn = ui::BasicAnimation::rotation(reverse ? kTwoPi : 0, reverse ? 0 : kTwoPi, 1.0);
+  turn.additive = true;
+  turn.repeatCount = 1;
+  ring->addAnimation(turn, "rotateAnimation");
   consoleLog("func:%s :::%.f", "-[CircleCounterView startAnimtion:]", timeLeft_);
 }
 
 void CircleCounterView::stopAnimation() {
-  if (turnTimer_) {
-    turnTimer_->invalidate();
-    turnTimer_.reset();
-  }
-  turnAngle_ = 0;
-  overlay::setRotation(*imageBgView_, 0);
+  imageBgView_->layer()->removeAnimationForKey("rotateAnimation");
   consoleLog("func:%s :::%.f", "-[CircleCounterView stopAnimation]", timeLeft_);
 }
+
+bool CircleCounterView::isTurning() const { return imageBgView_->layer()->animationForKey("rotateAnimation") != nullptr; }
+
+double CircleCounterView::turnAngle() const { return imageBgView_->layer()->presentationRotation(); }
 
 // ---------------------------------------------------------------- launcher
 

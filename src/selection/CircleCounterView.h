@@ -55,8 +55,8 @@ class CircleCounterView : public ui::View {
   float tickInterval() const { return tickInterval_; }
   int segments() const { return segments_; }
   // Whether the ring image is turning, and how far it has turned (radians, 0 to 2 pi).
-  bool isTurning() const { return turnTimer_ != nullptr; }
-  double turnAngle() const { return turnAngle_; }
+  bool isTurning() const;
+  double turnAngle() const;
 
   // The image names for a time left: "0%.f.png" above 9 (else "00%.f.png") for the ring, "%.f.png" for the
   // digit.
@@ -72,13 +72,11 @@ class CircleCounterView : public ui::View {
   float timeLeft_ = 20;
   float tickInterval_ = 1;
   float startSeconds_ = 0;
+  double tickStart_ = 0;  // monotonic seconds
+  long ticks_ = 0;
   int segments_ = 0;
   bool finished_ = false;
   std::shared_ptr<ui::Timer> tickTimer_;
-  std::shared_ptr<ui::Timer> turnTimer_;
-  double turnStart_ = 0;
-  double turnAngle_ = 0;
-  bool turnReverse_ = false;
 };
 
 class CircleDownCounter : public CircleCounterViewDelegate {

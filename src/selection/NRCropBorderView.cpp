@@ -1,34 +1,20 @@
 #include "selection/NRCropBorderView.h"
 
 #include <cmath>
-#include <map>
-#include <string>
 
 #include "kit/QuorvelColor.h"
-#include "platform/ui/Image.h"
 
 namespace {
-
-// The diagonal resize cursors: images named after the cursor they stand for, hot spot in the middle.
-const ui::Cursor& fileCursor(const char* name) {
-  static std::map<std::string, ui::Cursor> cursors;
-  auto it = cursors.find(name);
-  if (it == cursors.end()) {
-    const ui::Image image = ui::Image::imageNamed(name);
-    const ui::Size s = image ? image.size() : ui::Size{};
-    it = cursors.emplace(name, image ? ui::Cursor(image, ui::Point{s.width / 2, s.height / 2}) : ui::Cursor::crosshairCursor())
-             .first;
-  }
-  return it->second;
-}
 
 const ui::Cursor& cursorForHandle(size_t index) {
   static const ui::Cursor upDown = ui::Cursor::resizeUpDownCursor();
   static const ui::Cursor leftRight = ui::Cursor::resizeLeftRightCursor();
+  static const ui::Cursor northEast = ui::Cursor::resizeNorthEastSouthWestCursor();
+  static const ui::Cursor northWest = ui::Cursor::resizeNorthWestSouthEastCursor();
   switch (index & ~size_t{4}) {
-    case 0: return fileCursor("resizenortheastsouthwest");
+    case 0: return northEast;
     case 1: return upDown;
-    case 2: return fileCursor("resizenorthwestsoutheast");
+    case 2: return northWest;
     default: return leftRight;
   }
 }

@@ -5,14 +5,17 @@
 
 namespace overlay {
 
-bool compositorRuns() { return false; }
+bool compositorRuns() { return ui::Window::compositingManagerRunning(); }
 
-void prepareOverlayWindow(ui::Window&) {}
+void prepareOverlayWindow(ui::Window& window) { window.setBypassesWindowManager(true); }
 
-void takeKeyboard(ui::Window& window) { window.makeKeyWindow(); }
-
-void cutOut(ui::Window&, const ui::Rect&) {}
-
-void setRotation(ui::View&, double) {}
+void cutOut(ui::Window& window, const ui::Rect& hole) {
+  if (hole.isEmpty()) {
+    window.clearShapeRegion();
+    return;
+  }
+  const ui::Rect bounds(0, 0, window.frame().size.width, window.frame().size.height);
+  window.setShapeRegion(ui::Window::rectsOutside(bounds, hole));
+}
 
 }  // namespace overlay

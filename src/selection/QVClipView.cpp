@@ -225,6 +225,17 @@ void QVClipView::setOverlayAlpha(double a) {
   setNeedsDisplay();
 }
 
+std::optional<ui::AnimatableValue> QVClipView::animatableValue(const std::string& key) const {
+  if (key == "overlayAlpha") return ui::AnimatableValue(overlayAlpha_);
+  if (key == "contentFrame") return ui::AnimatableValue(contentFrame_);
+  return std::nullopt;
+}
+
+void QVClipView::setAnimatableValue(const std::string& key, const ui::AnimatableValue& value) {
+  if (key == "overlayAlpha" && std::holds_alternative<double>(value)) setOverlayAlpha(std::get<double>(value));
+  if (key == "contentFrame" && std::holds_alternative<ui::Rect>(value)) setContentFrame(std::get<ui::Rect>(value));
+}
+
 // ---------------------------------------------------------------- actions and tracking
 
 void QVClipView::startNoteButtonClick() {

@@ -5,7 +5,10 @@
 // uses (watermark placement, where a watermark image switches to placement rules).
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "platform/ui/Animation.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextField.h"
@@ -114,6 +117,9 @@ class QVClipView : public NRImageCropOverlayView {
   void handleMouseDown(const ui::Event* e);
   void handleMouseUp(const ui::Event* e);
   void drawRect(const ui::Rect& dirtyRect, ui::GraphicsContext& ctx) override;
+  // "contentFrame" and "overlayAlpha" animate through the view's animator.
+  std::optional<ui::AnimatableValue> animatableValue(const std::string& key) const override;
+  void setAnimatableValue(const std::string& key, const ui::AnimatableValue& value) override;
 
   // Handles and resizing, in the border's bounds (W x H).
   static std::vector<ui::Point> handlePositions(double w, double h);

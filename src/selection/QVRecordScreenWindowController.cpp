@@ -2,13 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 #include "engine/EncodeManager.h"
 #include "kit/QVButton.h"
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/Animation.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/KeyCodes.h"
@@ -31,7 +31,6 @@ std::function<ui::Point()> QVRecordScreenWindowController::mouseLocation = [] { 
 namespace {
 
 constexpr int kRecordOverlayLevel = 1020;
-constexpr double kDefaultAnimationSeconds = 0.25;
 
 double floor4(double v) { return std::floor(v / 4) * 4; }
 
@@ -63,15 +62,10 @@ std::string screenText(const std::optional<ScreenDescription>& s) {
   return text;
 }
 
-// The free disk space of the recordings' folder: "%.2f G" from 1 GB on, else "%.2f MB" (units of 1000).
-std::string freeSpaceText() {
-  std::error_code ec;
-  const auto info = std::filesystem::space(std::filesystem::path(AppDelegate::createoutputPath(true)).parent_path(), ec);
-  const double bytes = ec ? 0 : static_cast<double>(info.available);
-  char text[48];
-  if (bytes >= 1e9) std::snprintf(text, sizeof text, "%.2f G", bytes / 1e9);
-  else std::snprintf(text, sizeof text, "%.2f MB", bytes / 1e6);
-  return text;
+// Controllers that left the recorder's list while their label timer runs: they go at the timer's last tick.
+std::vector<std::unique_ptr<::QVRecordScreenWindowController>>& lingering() {
+  static auto* list = new std::vector<std::unique_ptr<::QVRecordScreenWindowController>>;
+  return *list;
 }
 
 }  // namespace
@@ -89,9 +83,8 @@ QVRecordScreenWindowController::QVRecordScreenWindowController(QVRecordScreenWin
 QVRecordScreenWindowController::~QVRecordScreenWindowController() {
   clearLifeToken();
   if (timerDuration) timerDuration->invalidate();
-  if (fadeTimer_) fadeTimer_->invalidate();
   if (eventMonitor) ui::Event::removeMonitor(eventMonitor);
-  if (ring_ && ring_->delegate == this) ring_->delegate = nullptr;
+  if (CircleCounterView* ring = ring_.get(); ring && ring->delegate == this) ring->delegate = nullptr;
   AppDelegate* app = AppDelegate::sharedInstance();
   if (app->recordWC == this) app->recordWC = nullptr;
   if (recordScreenView_) recordScreenView_->delegate = nullptr;
@@ -234,7 +227,6 @@ void QVRecordScreenWindowController::startRecorderScreen(const ScreenDescription
   // With the whole screen, only the chosen screen's overlay opens and confirms.
   if (!fullScreen || isChosen) {
     window_->makeKeyAndOrderFront();
-    overlay::takeKeyboard(*window_);
   }
 
   const ui::Rect r = wholeScreenRect(f.size);
@@ -306,7 +298,6 @@ void QVRecordScreenWindowController::orderOutWindow() {
 void QVRecordScreenWindowController::makeWindowKeyAndOrderFront() {
   if (!window_) return;
   window_->makeKeyAndOrderFront();
-  overlay::takeKeyboard(*window_);
 }
 
 void QVRecordScreenWindowController::removeRecordScreenViewFromSuperview() {
@@ -425,31 +416,11 @@ void QVRecordScreenWindowController::recordStartNote() {
   selectedRegion = selectedRegionForContentFrame(content, screenSize);
 
   ui::Weak<ui::Responder> self(this);
-  fadeOverlay(0.1, kDefaultAnimationSeconds, [self] {
-    if (auto* c = static_cast<QVRecordScreenWindowController*>(self.get())) c->showCircleDownCounter();
-  });
-}
-
-void QVRecordScreenWindowController::fadeOverlay(double to, double seconds, std::function<void()> completion) {
-  QVClipView* target = targetView();
-  if (!target) return;
-  const double from = target->overlayAlpha();
-  const double start = foundation::monotonicNow();
-  ui::Weak<ui::Responder> self(this);
-  if (fadeTimer_) fadeTimer_->invalidate();
-  fadeTimer_ = ui::Timer::scheduledTimer(1.0 / 60, true, [self, from, to, start, seconds, completion](ui::Timer& timer) {
-    auto* c = static_cast<QVRecordScreenWindowController*>(self.get());
-    QVClipView* view = c ? c->targetView() : nullptr;
-    if (!view) {
-      timer.invalidate();
-      return;
-    }
-    const double f = std::min(1.0, (foundation::monotonicNow() - start) / seconds);
-    view->setOverlayAlpha(from + (to - from) * f);
-    if (f < 1) return;
-    timer.invalidate();
-    completion();
-  });
+  ui::AnimationContext::runAnimationGroup([target](ui::AnimationContext&) { target->animator().setValue("overlayAlpha", 0.1); },
+                                          [self] {
+                                            if (auto* c = static_cast<QVRecordScreenWindowController*>(self.get()))
+                                              c->showCircleDownCounter();
+                                          });
 }
 
 void QVRecordScreenWindowController::showCircleDownCounter() {
@@ -480,24 +451,32 @@ void QVRecordScreenWindowController::showCircleDownCounter() {
   const int side = ringSide(content->bounds().size);
   const float seconds = countdownSeconds(foundation::UserDefaults::standard().objectForKey("RECORDTIME_DURATION"));
   consoleLog("countdown: %.f s", seconds);
-  ring_ = CircleDownCounter::showCircleDownWithSeconds(seconds, *content, ui::Size{double(side), double(side)}, 0);
-  ring_->delegate = this;
-  ring_->numberColor = ui::Color::whiteColor();
-  ring_->numberFont = ui::Font::fontWithName("Courier-Bold", 60);
-  ring_->circleColor = ui::Color::whiteColor();
-  ring_->circleBorderWidth = 10;
+  CircleCounterView* ring = CircleDownCounter::showCircleDownWithSeconds(seconds, *content, ui::Size{double(side), double(side)}, 0);
+  ring_.reset(ring);
+  ring->delegate = this;
+  ring->numberColor = ui::Color::whiteColor();
+  ring->numberFont = ui::Font::fontWithName("Courier-Bold", 60);
+  ring->circleColor = ui::Color::whiteColor();
+  ring->circleBorderWidth = 10;
 }
 
 void QVRecordScreenWindowController::counterDownFinished(CircleCounterView& counter) {
   consoleLog("%s", "-[QVRecordScreenWindowController counterDownFinished:]");
-  counter.setAlphaValue(0);
-  counter.delegate = nullptr;
-  counter.removeFromSuperview();
-  ring_ = nullptr;
   ui::Weak<ui::Responder> self(this);
-  dispatch::main().async([self] {
-    if (auto* c = static_cast<QVRecordScreenWindowController*>(self.get())) c->startRecording();
-  });
+  ui::Weak<CircleCounterView> ring(&counter);
+  ui::AnimationContext::runAnimationGroup(
+      [&counter](ui::AnimationContext& ctx) {
+        ctx.duration = 0;
+        counter.animator().setAlphaValue(0);
+        counter.animator().removeFromSuperview();
+      },
+      [self, ring] {
+        if (CircleCounterView* r = ring.get()) r->delegate = nullptr;
+        auto* c = static_cast<QVRecordScreenWindowController*>(self.get());
+        if (!c) return;
+        c->ring_.reset(nullptr);
+        c->startRecording();
+      });
 }
 
 // ---------------------------------------------------------------- recording
@@ -579,8 +558,10 @@ void QVRecordScreenWindowController::startRecording() {
         list.erase(it);
         dropped->setDelegate(nullptr);
         dropped->orderOutWindow();
-        // This controller may be the one dropped: it goes once the current call has returned.
-        destroyLater(std::move(dropped));
+        // This controller may be the one dropped: its label timer keeps it until the recording ends, else it
+        // goes once the current call has returned.
+        if (dropped.get() == this && timerDuration) lingering().push_back(std::move(dropped));
+        else destroyLater(std::move(dropped));
         break;
       }
     }
@@ -592,6 +573,14 @@ void QVRecordScreenWindowController::timerDurationTimeOut() {
   if (rec->status == QVRecordStatusStopped) {
     if (timerDuration) timerDuration->invalidate();
     timerDuration.reset();
+    auto& kept = lingering();
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+      if (it->get() == this) {
+        std::unique_ptr<::QVRecordScreenWindowController> self = std::move(*it);
+        kept.erase(it);
+        destroyLater(std::move(self));
+        break;
+      }
     return;
   }
   EncodeManager* encoder = rec->encodeManager();
@@ -602,7 +591,7 @@ void QVRecordScreenWindowController::timerDurationTimeOut() {
   }
   AppDelegate* app = AppDelegate::sharedInstance();
   if (app->recordCurrentTimelabel) app->recordCurrentTimelabel->setStringValue(timeLabelText(s));
-  const std::string size = sizeLabelText(encoder->filesize(), freeSpaceText());
+  const std::string size = sizeLabelText(encoder->filesize(), app->systemFreeSpace());
   if (app->recordFileSizelabel) app->recordFileSizelabel->setStringValue(size);
   if (app->audioFileSizeLabel) app->audioFileSizeLabel->setStringValue(size);
 }

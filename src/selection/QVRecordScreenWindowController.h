@@ -14,6 +14,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/Timer.h"
+#include "platform/ui/Weak.h"
 #include "selection/CircleCounterView.h"
 #include "selection/QVClipView.h"
 #include "selection/QVClipWindow.h"
@@ -103,14 +104,12 @@ class QVRecordScreenWindowController final : public ::QVRecordScreenWindowContro
   QVClipView* targetView() const { return recordScreenView_.get(); }
   void takeCandidate(const ui::Rect& windowRectInScreen);
   const ui::Event* keyHandler(const ui::Event& e);
-  void fadeOverlay(double to, double seconds, std::function<void()> completion);
   void dropFromRecorder(::QVRecordScreenWindowController* controller, bool orderOut);
   void refuseRegion(const std::string& why);
 
   std::unique_ptr<QVClipWindow> window_;
   std::unique_ptr<QVClipView> recordScreenView_;
-  std::shared_ptr<ui::Timer> fadeTimer_;
-  CircleCounterView* ring_ = nullptr;  // weak: the content view owns it
+  ui::Weak<CircleCounterView> ring_;  // the content view owns it
 };
 
 }  // namespace selection

@@ -42,7 +42,8 @@ void decode(const std::string& path, AVMediaType type, const std::function<bool(
 }
 
 QImage toImage(const AVFrame* f) {
-  QImage img(f->width, f->height, QImage::Format_RGB32);
+  // swscale's vector code writes whole blocks past the end of a row: give it rows of a multiple of 64 pixels.
+  QImage img((f->width + 63) / 64 * 64, f->height, QImage::Format_RGB32);
   SwsContext* sws = sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width, f->height,
                                    AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!sws) return {};
@@ -50,7 +51,7 @@ QImage toImage(const AVFrame* f) {
   int stride[1] = {static_cast<int>(img.bytesPerLine())};
   sws_scale(sws, f->data, f->linesize, 0, f->height, dst, stride);
   sws_freeContext(sws);
-  return img;
+  return img.copy(0, 0, f->width, f->height);
 }
 
 float sampleAt(const AVFrame* f, int channel, int i) {

@@ -237,18 +237,18 @@ TEST_F(ClipViewTest, CropBorderGeometryAndCursors) {
   EXPECT_EQ(NRCropBorderView::dashRect(112, 62), ui::Rect(5, 5, 102, 52));
   EXPECT_EQ(NRCropBorderView::handleRects(112, 62)[4], ui::Rect(102, 52, 10, 10));
   EXPECT_EQ(NRCropBorderView::smallHandleRects(112, 62)[4], ui::Rect(104, 54, 6, 6));
-  struct Case { Point p; const char* cursorImage; ui::Cursor::Shape shape; };
-  const Case cases[] = {{{3, 3}, "resizenortheastsouthwest", ui::Cursor::Shape::Custom},
-                        {{105, 55}, "resizenortheastsouthwest", ui::Cursor::Shape::Custom},
-                        {{105, 3}, "resizenorthwestsoutheast", ui::Cursor::Shape::Custom},
-                        {{56, 55}, "", ui::Cursor::Shape::ResizeUpDown},
-                        {{3, 31}, "", ui::Cursor::Shape::ResizeLeftRight},
-                        {{40, 30}, "", ui::Cursor::Shape::OpenHand}};
+  struct Case { Point p; ui::Cursor::Shape shape; };
+  const Case cases[] = {{{3, 3}, ui::Cursor::Shape::ResizeNorthEastSouthWest},
+                        {{105, 55}, ui::Cursor::Shape::ResizeNorthEastSouthWest},
+                        {{105, 3}, ui::Cursor::Shape::ResizeNorthWestSouthEast},
+                        {{3, 55}, ui::Cursor::Shape::ResizeNorthWestSouthEast},
+                        {{56, 55}, ui::Cursor::Shape::ResizeUpDown},
+                        {{3, 31}, ui::Cursor::Shape::ResizeLeftRight},
+                        {{40, 30}, ui::Cursor::Shape::OpenHand}};
   for (const auto& c : cases) {
     const ui::Cursor* cursor = border.cursorForPoint(c.p);
     ASSERT_TRUE(cursor) << c.p.x << "," << c.p.y;
-    if (*c.cursorImage) EXPECT_TRUE(cursor->image().isSameImage(ui::Image::imageNamed(c.cursorImage))) << c.cursorImage;
-    else EXPECT_EQ(cursor->shape(), c.shape);
+    EXPECT_EQ(cursor->shape(), c.shape) << c.p.x << "," << c.p.y;
   }
   ui::Event press;
   press.type = ui::EventType::LeftMouseDown;

@@ -12,6 +12,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/EventMonitor.h"
 #include "platform/ui/KeyCodes.h"
+#include "platform/ui/TextField.h"
 #include "selection/QVRecordScreenWindowController.h"
 #include "state/AppDelegate.h"
 #include "support/FakeAudioHardware.h"
@@ -191,6 +192,10 @@ TEST_F(RegionControllerTest, ARegionTooSmallIsRefusedBeforeTheEncoderStarts) {
 
 TEST_F(RegionControllerTest, FullScreenConfirmsItselfAndStartsWithoutCountdown) {
   app->isShowReverseTime = false;
+  ui::TextField timeLabel, sizeLabel, audioSizeLabel;
+  app->recordCurrentTimelabel = &timeLabel;
+  app->recordFileSizelabel = &sizeLabel;
+  app->audioFileSizeLabel = &audioSizeLabel;
   Controller* c = open(QVRecordVideoTypeFullScreen);
   ASSERT_TRUE(c);
   EXPECT_TRUE(recorder->isDisableChangeScreen) << "confirmed at once";
@@ -200,7 +205,17 @@ TEST_F(RegionControllerTest, FullScreenConfirmsItselfAndStartsWithoutCountdown) 
   EXPECT_TRUE(recorder->recordWindowControllerArray.empty()) << "the full-screen overlay leaves the list";
   EXPECT_EQ(recorder->encodeManager()->imageSize.get().width, 1918);
   EXPECT_EQ(recorder->encodeManager()->imageSize.get().height, 1078);
-  uitest::drain(50);
-  EXPECT_EQ(app->recordWC, nullptr);
+  // The label timer runs on the direct path, and keeps its controller for as long as the recording.
+  uitest::drain(700);
+  EXPECT_EQ(app->recordWC, c);
+  EXPECT_EQ(timeLabel.stringValue(), "00:00:00");
+  EXPECT_NE(sizeLabel.stringValue().find(" MB / "), std::string::npos) << sizeLabel.stringValue();
+  EXPECT_EQ(audioSizeLabel.stringValue(), sizeLabel.stringValue());
   recorder->stopRecording();
+  timeLabel.setStringValue("00:00:00");
+  sizeLabel.setStringValue("");
+  uitest::drain(700);
+  EXPECT_EQ(sizeLabel.stringValue(), "") << "the timer's tick after the stop changes nothing";
+  EXPECT_EQ(app->recordWC, nullptr) << "and the controller is gone";
+  app->recordCurrentTimelabel = app->recordFileSizelabel = app->audioFileSizeLabel = nullptr;
 }

@@ -1,0 +1,327 @@
+// Screen recordings whose region is chosen on the overlay, on the test display with its compositing manager,
+// driven with xdotool as a user drives them: the whole screen, a dragged area, a snapped window that another
+// window covers and that moves, Escape, and the countdown's length. Each file is decoded: the frame size is the
+// region's and the picture is what lay under it, with no trace of the overlay or its dimming.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "DecodedMedia.h"
+#include "UiTest.h"
+#include "MediaProbe.h"
+#include "PulseProbe.h"
+#include "engine/EncodeManager.h"
+#include "platform/audio/AudioHardware.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/windowserver/WindowServer.h"
+#include "selection/QVRecordScreenWindowController.h"
+#include "state/AppDelegate.h"
+#include "support/TestEnv.h"
+#include "support/TestWindow.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Controller = selection::QVRecordScreenWindowController;
+using testenv::TestWindow;
+
+namespace {
+
+constexpr uint32_t kGreen = 0x20c040;
+constexpr uint32_t kMagenta = 0xc020c0;
+constexpr uint32_t kRed = 0xe02020;
+
+// The same colour within the recording pipeline's colour conversion.
+bool near(QRgb p, uint32_t rgb, int tol = 40) {
+  return std::abs(qRed(p) - int((rgb >> 16) & 0xff)) <= tol && std::abs(qGreen(p) - int((rgb >> 8) & 0xff)) <= tol &&
+         std::abs(qBlue(p) - int(rgb & 0xff)) <= tol;
+}
+
+// The sound server's defaults before the recorder switched them, given back with the aggregate devices gone at
+// the end, so that the other tests on the server find it as it was.
+class ServerGuard : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (!testenv::havePulse()) return;
+    testaudio::PulseProbe probe;
+    sink_ = probe.defaultSink();
+    source_ = probe.defaultSource();
+  }
+  void TearDown() override {
+    if (!testenv::havePulse() || sink_.empty()) return;
+    for (const char* name : {"LX-InputDevice", "LX-OutputDevice"}) {
+      std::vector<audio::DeviceInfo> found;
+      audio::AudioHardware::shared().findAggregateDevices(name, found);
+      for (const auto& d : found) audio::AudioHardware::shared().destroyAggregateDevice(d.deviceID);
+    }
+    testaudio::PulseProbe probe;
+    probe.setDefaultSink(sink_);
+    probe.setDefaultSource(source_);
+  }
+
+ private:
+  std::string sink_, source_;
+};
+const auto* const kServerGuard = ::testing::AddGlobalTestEnvironment(new ServerGuard);
+
+// The screen's pixel at a root position, as the display shows it now.
+QRgb screenPixel(int x, int y) {
+  const windowserver::Image img = windowserver::imageOfScreenRect({double(x), double(y), 1, 1});
+  return img.isNull() ? 0 : img.pixel(0, 0);
+}
+
+// The same neutral colour: the recording pipeline keeps greys, a 10 % veil would not.
+bool sameGrey(QRgb decoded, QRgb screen) {
+  return std::abs(qRed(decoded) - qRed(screen)) <= 5 && std::abs(qGreen(decoded) - qGreen(screen)) <= 5 &&
+         std::abs(qBlue(decoded) - qBlue(screen)) <= 5;
+}
+
+// Runs xdotool with fixed arguments (no shell) and waits for it.
+void xdotool(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  std::string prog = "xdotool";
+  argv.push_back(prog.data());
+  std::vector<std::string> copy = args;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(::posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ), 0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool " << args.front();
+}
+// The pointer to a root position (top-left origin); xdotool's --sync waits for a move, so none when it is there.
+void pointerTo(int x, int y) {
+  const auto at = windowserver::pointerLocation();
+  if (at && at->x == x && at->y == y) return;
+  xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+}
+
+using Clock = std::chrono::steady_clock;
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Runs the main loop in short steps until the condition holds or the time is up.
+bool loopUntil(const std::function<bool()>& cond, double seconds) {
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  while (!cond()) {
+    if (Clock::now() > end) return false;
+    testenv::runMainLoop(0.01);
+  }
+  return true;
+}
+
+std::vector<std::string> videos() {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(testenv::home() + "/Videos", ec))
+    if (e.is_regular_file()) out.push_back(e.path().string());
+  return out;
+}
+
+class SelectionEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testenv::requireX11();
+    testenv::requirePulse();
+    uitest::ensureApplication();
+    Controller::install();
+    app = AppDelegate::sharedInstance();
+    recorder = app->recordManager();
+    app->fps = 25;
+    app->framItemIndex = 1;
+    app->isShowReverseTime = false;
+    recorder->recordAudioType = QVRecordAudioTypeNone;
+    pointerTo(1800, 1000);
+  }
+  void TearDown() override {
+    if (!recorder) return;
+    stop();
+    recorder->captrueScreenInputEnable(false);
+    testenv::runMainLoop(0.2);
+  }
+  // The stop as the record control makes it: the recorder stops, the recorded screen's controller goes.
+  void stop() {
+    if (recorder->status != QVRecordStatusStopped) recorder->stopRecording();
+    recorder->clearRecordWindowControllerArray();
+  }
+  Controller* overlay() {
+    auto& list = recorder->recordWindowControllerArray;
+    return list.empty() ? nullptr : dynamic_cast<Controller*>(list.front().get());
+  }
+  // Opens the overlays the way a screen recording's start opens them, and waits until they are up.
+  void openOverlays(unsigned long source) {
+    recorder->recordVideoType = source;
+    recorder->startRecordScreen();
+    ASSERT_TRUE(loopUntil([&] { return overlay() && overlay()->window() && overlay()->window()->isVisible(); }, 3) ||
+                source == QVRecordVideoTypeFullScreen);
+    testenv::runMainLoop(0.3);
+  }
+  bool waitRecording(double seconds = 5) {
+    return loopUntil([&] { return recorder->status == QVRecordStatusRecording; }, seconds);
+  }
+  // A green window with a magenta rectangle in its middle, at root (200, 150), 320 x 240.
+  std::unique_ptr<TestWindow> showPattern(int x = 200, int y = 150) {
+    auto window = std::make_unique<TestWindow>(x, y, 320, 240, kGreen, "st-selection-pattern");
+    window->addRect(80, 60, 160, 120, kMagenta);
+    window->show();
+    EXPECT_TRUE(testenv::waitFor([x, y] {
+      windowserver::Image img = windowserver::imageOfScreenRect({double(x), double(y), 320, 240});
+      return !img.isNull() && (img.pixel(160, 120) & 0xffffff) == kMagenta;
+    })) << "the pattern is not on the display";
+    return window;
+  }
+  // The pattern of a window whose top-left corner lies at (x0, y0) of the picture.
+  static void expectPattern(const QImage& picture, int x0, int y0) {
+    auto at = [&](int x, int y) { return picture.pixel(x0 + x, y0 + y); };
+    EXPECT_TRUE(near(at(160, 120), kMagenta)) << std::hex << at(160, 120);
+    EXPECT_TRUE(near(at(15, 15), kGreen)) << std::hex << at(15, 15);
+    EXPECT_TRUE(near(at(305, 225), kGreen)) << std::hex << at(305, 225);
+    EXPECT_TRUE(near(at(85, 65), kMagenta)) << std::hex << at(85, 65);
+  }
+
+  AppDelegate* app = nullptr;
+  QVRecordManager* recorder = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SelectionEndToEnd, FullScreenRecordingIsTheWholeScreenEvenAndUndimmed) {
+  const auto pattern = showPattern();
+  const QRgb desktop = screenPixel(1000, 700);
+  openOverlays(QVRecordVideoTypeFullScreen);
+  ASSERT_TRUE(waitRecording());
+  const std::string path = app->outputPath.get();
+  testenv::runMainLoop(1.5);
+  stop();
+
+  const mediaprobe::Info info = mediaprobe::probe(path);
+  ASSERT_TRUE(info.opened) << path << ": " << info.error;
+  ASSERT_TRUE(info.video());
+  EXPECT_EQ(info.video()->width, 1918);
+  EXPECT_EQ(info.video()->height, 1078);
+  const QImage picture = decoded::pictureAt(path, 1.0);
+  ASSERT_EQ(picture.size(), QSize(1918, 1078));
+  // The region's top-left is root (0, 2).
+  expectPattern(picture, 200, 150 - 2);
+  EXPECT_TRUE(sameGrey(picture.pixel(1000, 698), desktop)) << std::hex << picture.pixel(1000, 698) << " " << desktop;
+}
+
+TEST_F(SelectionEndToEnd, DraggedAreaRecordsWhatLayUnderIt) {
+  const auto pattern = showPattern();
+  const QRgb desktop = screenPixel(190, 140);
+  openOverlays(QVRecordVideoTypeArea);
+  pointerTo(180, 130);
+  xdotool({"mousedown", "1"});
+  pointerTo(400, 300);
+  pointerTo(560, 420);
+  xdotool({"mouseup", "1"});
+  testenv::runMainLoop(0.3);
+  ASSERT_TRUE(overlay());
+  EXPECT_EQ(overlay()->recordScreenView()->contentRect, ui::Rect(180, 1080 - 420, 380, 290));
+  // The display as the user sees it while selecting: the desktop dimmed through the compositing manager.
+  const windowserver::Image shown = windowserver::imageOfScreenRect({0, 0, 1920, 1080});
+  ASSERT_FALSE(shown.isNull());
+  uitest::savePng(QImage(shown.data.data(), shown.width, shown.height, static_cast<qsizetype>(shown.bytesPerRow),
+                         QImage::Format_ARGB32_Premultiplied)
+                      .copy(),
+                  "screens/overlay-selectingondisplay-en.png");
+  EXPECT_TRUE(sameGrey(shown.pixel(190, 140), desktop)) << "undimmed inside the selection";
+  EXPECT_LT(qRed(shown.pixel(1000, 700)), qRed(desktop) * 0.6) << "dimmed outside it";
+  xdotool({"key", "Return"});
+  ASSERT_TRUE(waitRecording());
+  pointerTo(1800, 1000);
+  // The region is cut out of the overlay: there the overlay does not exist on the display.
+  ASSERT_TRUE(overlay() && overlay()->window()->shapeRegion());
+  const ui::Rect region = overlay()->selectedRegion;
+  EXPECT_EQ(region, ui::Rect(180, 660, 378, 288));
+  for (const ui::Rect& shown : *overlay()->window()->shapeRegion()) EXPECT_FALSE(shown.intersects(region));
+  const std::string path = app->outputPath.get();
+  testenv::runMainLoop(1.5);
+  stop();
+
+  const mediaprobe::Info info = mediaprobe::probe(path);
+  ASSERT_TRUE(info.opened) << path << ": " << info.error;
+  ASSERT_TRUE(info.video());
+  EXPECT_EQ(info.video()->width, 378);
+  EXPECT_EQ(info.video()->height, 288);
+  const QImage picture = decoded::pictureAt(path, 1.0);
+  ASSERT_EQ(picture.size(), QSize(378, 288));
+  // The region: root x 180..558, y 132..420; no dashed border, bar or veil in it.
+  expectPattern(picture, 20, 18);
+  EXPECT_TRUE(sameGrey(picture.pixel(10, 8), desktop)) << std::hex << picture.pixel(10, 8) << " " << desktop;
+}
+
+TEST_F(SelectionEndToEnd, SnappedWindowIsRecordedWholeWhenCoveredAndFollowedWhenMoved) {
+  const auto pattern = showPattern();
+  openOverlays(QVRecordVideoTypeWindow);
+  pointerTo(300, 200);
+  testenv::runMainLoop(0.3);
+  EXPECT_EQ(app->selectedWindowNumber, static_cast<long>(pattern->id()));
+  xdotool({"click", "1"});
+  ASSERT_TRUE(waitRecording());
+  pointerTo(1800, 1000);
+  const std::string path = app->outputPath.get();
+  testenv::runMainLoop(1.0);
+  // Another window over half of it, then the window moves.
+  TestWindow cover(360, 200, 300, 150, kRed, "st-selection-cover");
+  cover.show();
+  testenv::runMainLoop(1.0);
+  pattern->moveTo(900, 500);
+  testenv::runMainLoop(1.0);
+  stop();
+
+  const mediaprobe::Info info = mediaprobe::probe(path);
+  ASSERT_TRUE(info.opened) << path << ": " << info.error;
+  ASSERT_TRUE(info.video());
+  EXPECT_EQ(info.video()->width, 320);
+  EXPECT_EQ(info.video()->height, 240);
+  for (double t : {0.5, 1.6, 2.7}) {
+    SCOPED_TRACE(t);
+    const QImage picture = decoded::pictureAt(path, t);
+    ASSERT_EQ(picture.size(), QSize(320, 240));
+    expectPattern(picture, 0, 0);
+    EXPECT_FALSE(near(picture.pixel(250, 100), kRed)) << "the covering window is not in the picture";
+  }
+}
+
+TEST_F(SelectionEndToEnd, EscapeCancelsWithNoFile) {
+  const auto before = videos();
+  openOverlays(QVRecordVideoTypeArea);
+  ASSERT_TRUE(overlay());
+  pointerTo(300, 200);
+  xdotool({"key", "Escape"});
+  EXPECT_TRUE(loopUntil([&] { return recorder->recordWindowControllerArray.empty(); }, 3));
+  testenv::runMainLoop(0.5);
+  EXPECT_EQ(recorder->status, QVRecordStatusStopped);
+  EXPECT_EQ(videos(), before);
+  EXPECT_FALSE(fs::exists(AppDelegate::plistPath()) && fs::file_size(AppDelegate::plistPath()) > 200)
+      << "no list entry";
+}
+
+TEST_F(SelectionEndToEnd, CountdownPrecedesTheStartByItsLength) {
+  for (int length : {3, 5}) {
+    SCOPED_TRACE(length);
+    foundation::UserDefaults::standard().setInteger(length, "RECORDTIME_DURATION");
+    app->isShowReverseTime = true;
+    openOverlays(QVRecordVideoTypeFullScreen);
+    ASSERT_TRUE(overlay());
+    QVClipView* view = overlay()->recordScreenView();
+    CircleCounterView* ring = nullptr;
+    ASSERT_TRUE(loopUntil(
+        [&] {
+          ring = CircleDownCounter::circleViewInView(*view->contentView());
+          return ring && ring->imageView()->image() && ring->imageView()->image().name() == std::to_string(length);
+        },
+        3))
+        << "the first digit shows";
+    const auto shown = Clock::now();
+    ASSERT_TRUE(waitRecording(length + 2));
+    const double waited = since(shown);
+    EXPECT_NEAR(waited, length, 0.3);
+    stop();
+    testenv::runMainLoop(0.3);
+  }
+}
