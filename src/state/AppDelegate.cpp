@@ -12,6 +12,7 @@
 #include "engine/QVRecordManager.h"
 #include "engine/SonyxDevice.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Event.h"
 #include "state/DialogControllers.h"
 #include "state/LanguageManager.h"
 
@@ -80,7 +81,11 @@ bool AppDelegate::hasMicrophone(const std::vector<SonyxDevice>& inputDevices) {
 }
 
 AppDelegate::AppDelegate() = default;
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() {
+  // The monitors run this object's handler: they go with it (the application's instance lives to the end).
+  if (eventGlobalMonitor) ui::Event::removeMonitor(eventGlobalMonitor);
+  if (eventLocalMonitor) ui::Event::removeMonitor(eventLocalMonitor);
+}
 
 AppDelegate* AppDelegate::sharedInstance() {
   std::call_once(sharedOnce(), [] { sharedStore() = makeSharedInstance(); });

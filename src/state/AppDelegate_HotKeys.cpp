@@ -2,6 +2,8 @@
 // events. A left click arms the recorder's click ring; a key press that matches a stored hot key (its key code
 // and the modifiers its display text names) runs that hot key's action.
 #include <array>
+#include <functional>
+#include <memory>
 
 #include "engine/QVRecordManager.h"
 #include "kit/QVButton.h"
@@ -40,8 +42,17 @@ std::string AppDelegate::matchingHotKey(const ui::Event& e) {
 
 void AppDelegate::eventMonitorHandler(const ui::Event& e) {
   AppDelegate* shared = sharedInstance();
+  // Queued work does nothing once its object is gone.
+  const std::weak_ptr<int> sharedAlive = shared->alive_;
+  const std::weak_ptr<int> alive = alive_;
+  auto later = [alive](std::function<void()> fn) {
+    dispatch::main().async([alive, fn = std::move(fn)] {
+      if (alive.lock()) fn();
+    });
+  };
   if (e.type == ui::EventType::LeftMouseDown) {
-    dispatch::main().async([shared] {
+    dispatch::main().async([shared, sharedAlive] {
+      if (!sharedAlive.lock()) return;
       auto t = shared->recordManager()->timing.lock();
       t->click.isCursorClick = true;
       t->click.cursorEffectWidth = 30;
@@ -55,15 +66,15 @@ void AppDelegate::eventMonitorHandler(const ui::Event& e) {
   if (hotKey == "EventStartOrStop") {
     recordScreenClicked(recordBtn);
   } else if (hotKey == "EventShowDrawTool") {
-    dispatch::main().async([this] { showDoodleToolAction(nullptr); });
+    later([this] { showDoodleToolAction(nullptr); });
   } else if (hotKey == "EventOnOrOffCaptrue") {
-    dispatch::main().async([this] { OnorOffCaptrueCamera(nullptr); });
+    later([this] { OnorOffCaptrueCamera(nullptr); });
   } else if (hotKey == "EventResumeOrPause") {
-    dispatch::main().async([this, shared] {
-      if (isOpenStatus(shared->recordManager()->status)) pauseOrResumeAction(pauseOrReume);
+    later([this] {
+      if (isOpenStatus(sharedInstance()->recordManager()->status)) pauseOrResumeAction(pauseOrReume);
     });
   } else if (hotKey == "EventScreenshot") {
     // No shutter sound, unlike the menus' screenshot.
-    dispatch::main().async([this] { saveImage(getmainDesktopImage()); });
+    later([this] { saveImage(getmainDesktopImage()); });
   }
 }
