@@ -143,13 +143,11 @@ class MainTasks {
   }
 
  private:
+  // Holds no state: it may be made on another thread, and reaches the tasks through mainTasks(), whose one-time
+  // initialisation orders their making before the main thread's use.
   class Receiver : public QObject {
    public:
-    explicit Receiver(MainTasks* tasks) : tasks_(tasks) {}
-    bool event(QEvent* e) override { return tasks_->runOne(e) || QObject::event(e); }
-
-   private:
-    MainTasks* tasks_;
+    bool event(QEvent* e) override;
   };
 
   // Made by the first poster, which may be any thread; moving it sends it an event at once, so the task
@@ -157,7 +155,7 @@ class MainTasks {
   QObject* receiver(QCoreApplication* app) {
     std::lock_guard<std::mutex> lock(receiverMutex_);
     if (!receiver_) {
-      receiver_ = new Receiver(this);  // lives as long as the process
+      receiver_ = new Receiver;  // lives as long as the process
       if (receiver_->thread() != app->thread()) receiver_->moveToThread(app->thread());
     }
     return receiver_;
@@ -187,6 +185,8 @@ MainTasks& mainTasks() {
   static MainTasks* tasks = new MainTasks;  // never destroyed: posted events may outlive static destruction
   return *tasks;
 }
+
+bool MainTasks::Receiver::event(QEvent* e) { return mainTasks().runOne(e) || QObject::event(e); }
 
 }  // namespace
 
