@@ -197,6 +197,9 @@ TEST_F(PulseLayer, OutputAggregatePlaysOnEverySubDevice) {
 }
 
 TEST_F(PulseLayer, StreamsPlayingIntoAnOutputAggregateSurviveItsRebuild) {
+  // pipewire-pulse 0.3.65 itself dies now and then when a combine sink goes while a stream plays into it, and
+  // takes every later test of the run with it.
+  if (!pulseAudioRun()) GTEST_SKIP() << "the PipeWire pulse server of Debian 12 can die in this rebuild";
   DeviceID id = kUnknownDevice;
   ASSERT_EQ(hw.createAggregateDevice(kOutputAggregate, id), kNoError);
   auto tone = std::make_unique<testaudio::Tone>("LX-OutputDevice", 1000);
