@@ -2,7 +2,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QProcess>
+#include <QStringList>
 #include <QSystemTrayIcon>
 
 #include "ControllerFixture.h"
@@ -12,15 +12,16 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/StatusItem.h"
 #include "platform/ui/View.h"
+#include "support/TestEnv.h"
 #include "support/TestWindow.h"
 
 namespace {
 
 void xdotool(const QStringList& args) {
-  QProcess p;
-  p.start("xdotool", args);
-  ASSERT_TRUE(p.waitForFinished(5000)) << "xdotool did not finish";
-  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  std::vector<std::string> argv{"xdotool"};
+  for (const QString& a : args) argv.push_back(a.toStdString());
+  std::string errors;
+  ASSERT_EQ(testenv::runProgram(argv, &errors), 0) << errors;
 }
 
 class GlobalHotKeysTest : public ControllerTest {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QProcess>
+#include <QStringList>
 #include <chrono>
 #include <filesystem>
 
@@ -29,10 +29,10 @@ namespace fs = std::filesystem;
 namespace {
 
 void xdotool(const QStringList& args) {
-  QProcess p;
-  p.start("xdotool", args);
-  ASSERT_TRUE(p.waitForFinished(5000)) << "xdotool did not finish";
-  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  std::vector<std::string> argv{"xdotool"};
+  for (const QString& a : args) argv.push_back(a.toStdString());
+  std::string errors;
+  ASSERT_EQ(testenv::runProgram(argv, &errors), 0) << errors;
 }
 
 foundation::PlistArray listEntries() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 namespace testenv {
 
@@ -26,5 +27,11 @@ void requirePulse();
 void ensureGuiApplication();
 // Runs the main queue's event loop for the given seconds (tasks posted with dispatch::main() run).
 void runMainLoop(double seconds);
+
+// Runs a program found on PATH with its arguments (no shell) for at most `seconds`; answers its exit status,
+// or -1 when it does not start, ends by a signal or runs longer (it is then killed). Its error output goes to
+// `errors`. Started with posix_spawn: the child QProcess starts shares this process's memory and runs
+// interposed functions before its exec, which upsets ThreadSanitizer.
+int runProgram(const std::vector<std::string>& argv, std::string* errors = nullptr, double seconds = 5);
 
 }  // namespace testenv

@@ -1,7 +1,7 @@
 // Global key and button presses on the X display reach the global monitors with the design's key codes.
 #include <gtest/gtest.h>
 
-#include <QProcess>
+#include <QStringList>
 
 #include "UiTest.h"
 #include "platform/ui/EventMonitor.h"
@@ -13,10 +13,10 @@ using namespace ui;
 namespace {
 
 void xdotool(const QStringList& args) {
-  QProcess p;
-  p.start("xdotool", args);
-  ASSERT_TRUE(p.waitForFinished(5000)) << "xdotool did not finish";
-  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  std::vector<std::string> argv{"xdotool"};
+  for (const QString& a : args) argv.push_back(a.toStdString());
+  std::string errors;
+  ASSERT_EQ(testenv::runProgram(argv, &errors), 0) << errors;
 }
 
 }  // namespace
