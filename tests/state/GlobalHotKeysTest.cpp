@@ -2,7 +2,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QStringList>
 #include <QSystemTrayIcon>
 
 #include "ControllerFixture.h"
@@ -17,12 +16,7 @@
 
 namespace {
 
-void xdotool(const QStringList& args) {
-  std::vector<std::string> argv{"xdotool"};
-  for (const QString& a : args) argv.push_back(a.toStdString());
-  std::string errors;
-  ASSERT_EQ(testenv::runProgram(argv, &errors), 0) << errors;
-}
+using testenv::xdotool;
 
 class GlobalHotKeysTest : public ControllerTest {
  protected:
@@ -31,7 +25,7 @@ class GlobalHotKeysTest : public ControllerTest {
     ControllerTest::SetUp();
     other_ = std::make_unique<testenv::TestWindow>(100, 100, 400, 300, 0x336699, "another program");
     other_->show();
-    xdotool({"windowfocus", "--sync", QString::number(other_->id())});
+    xdotool({"windowfocus", "--sync", std::to_string(other_->id())});
     xdotool({"mousemove", "300", "250"});
     ASSERT_TRUE(ui::EventMonitor::isListeningToDisplay());
   }
@@ -121,7 +115,7 @@ TEST_F(GlobalHotKeysTest, TheTrayItemOnTheTrayHostDrivesTheSameActions) {
     std::free(r);
     xcb_disconnect(c);
   }
-  xdotool({"mousemove", QString::number(iconCenter.x()), QString::number(iconCenter.y())});
+  xdotool({"mousemove", std::to_string(iconCenter.x()), std::to_string(iconCenter.y())});
   xdotool({"click", "1"});
   QMenu* menu = nullptr;
   for (int i = 0; i < 250 && !menu; ++i) {
@@ -133,7 +127,7 @@ TEST_F(GlobalHotKeysTest, TheTrayItemOnTheTrayHostDrivesTheSameActions) {
   ASSERT_EQ(menu->actions().size(), 5);
   EXPECT_FALSE(menu->actions()[1]->isEnabled()) << "pause while nothing records";
   const QPoint drawItem = menu->mapToGlobal(menu->actionGeometry(menu->actions()[4]).center());
-  xdotool({"mousemove", QString::number(drawItem.x()), QString::number(drawItem.y())});
+  xdotool({"mousemove", std::to_string(drawItem.x()), std::to_string(drawItem.y())});
   xdotool({"click", "1"});
   for (int i = 0; i < 250 && paletteToggles_ == 0; ++i) uitest::drain(20);
   EXPECT_EQ(paletteToggles_, 1);

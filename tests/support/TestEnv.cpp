@@ -7,16 +7,12 @@
 #include <QEventLoop>
 #include <QApplication>
 
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
 #include <spawn.h>
+#include <sys/wait.h>
+#include <filesystem>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -90,42 +86,24 @@ void runMainLoop(double seconds) {
   }
 }
 
-int runProgram(const std::vector<std::string>& argv, std::string* errors, double seconds) {
-  if (argv.empty()) return -1;
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  int pipe[2];
-  if (::pipe2(pipe, O_CLOEXEC) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe[1], 2);
-  pid_t pid = -1;
-  const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipe[1]);
-  if (rc != 0) {
-    ::close(pipe[0]);
-    if (errors) *errors = argv[0] + ": cannot start";
-    return -1;
+bool xdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> words{"xdotool"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  std::string what;
+  for (const std::string& a : args) what += " " + a;
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) {
+    ADD_FAILURE() << "xdotool could not be started";
+    return false;
   }
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   int status = 0;
-  bool ended = false;
-  while (!(ended = ::waitpid(pid, &status, WNOHANG) == pid) && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  if (!ended) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-  }
-  std::string text;
-  char buf[4096];
-  ::fcntl(pipe[0], F_SETFL, O_NONBLOCK);
-  for (ssize_t n; (n = ::read(pipe[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-  ::close(pipe[0]);
-  if (!ended) text += argv[0] + " did not finish";
-  if (errors) *errors = text;
-  return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  ADD_FAILURE() << "xdotool" << what << " failed";
+  return false;
 }
 
 }  // namespace testenv

@@ -25,13 +25,11 @@ void requirePulse();
 // A QApplication for tests that need fonts, images or the main queue (offscreen unless the test needs X11).
 // Made once per process; lives until the process ends.
 void ensureGuiApplication();
+// Runs xdotool on the test display with the arguments (no shell) and waits for it; a failure to start it or a
+// non-zero exit is a test failure (answered false).
+bool xdotool(const std::vector<std::string>& args);
+
 // Runs the main queue's event loop for the given seconds (tasks posted with dispatch::main() run).
 void runMainLoop(double seconds);
-
-// Runs a program found on PATH with its arguments (no shell) for at most `seconds`; answers its exit status,
-// or -1 when it does not start, ends by a signal or runs longer (it is then killed). Its error output goes to
-// `errors`. Started with posix_spawn: the child QProcess starts shares this process's memory and runs
-// interposed functions before its exec, which upsets ThreadSanitizer.
-int runProgram(const std::vector<std::string>& argv, std::string* errors = nullptr, double seconds = 5);
 
 }  // namespace testenv

@@ -1,7 +1,6 @@
 // Global key and button presses on the X display reach the global monitors with the design's key codes.
 #include <gtest/gtest.h>
 
-#include <QStringList>
 
 #include "UiTest.h"
 #include "platform/ui/EventMonitor.h"
@@ -12,12 +11,7 @@ using namespace ui;
 
 namespace {
 
-void xdotool(const QStringList& args) {
-  std::vector<std::string> argv{"xdotool"};
-  for (const QString& a : args) argv.push_back(a.toStdString());
-  std::string errors;
-  ASSERT_EQ(testenv::runProgram(argv, &errors), 0) << errors;
-}
+using testenv::xdotool;
 
 }  // namespace
 
