@@ -45,7 +45,9 @@ struct Stream {
   uint32_t ownerModule = PA_INVALID_INDEX;
   std::string aggregateUid;
   uint32_t index = PA_INVALID_INDEX;
-  uint32_t sink = PA_INVALID_INDEX;  // of a sink input; PA_INVALID_INDEX for a source output
+  uint32_t sink = PA_INVALID_INDEX;    // of a sink input (PA_INVALID_INDEX while it is not linked)
+  uint32_t source = PA_INVALID_INDEX;  // of a source output (likewise)
+  bool sinkInput = false;
 };
 
 // A loaded module as the server lists it. A freed index is given to the next module at once (PipeWire's pulse
@@ -416,7 +418,8 @@ struct PulseAudioHardware::Impl {
             auto* snap = static_cast<Snapshot*>(user);
             if (eol < 0) snap->failed = true;
             if (eol == 0 && i)
-              snap->streams.push_back({i->owner_module, prop(i->proplist, kAggregateKey), i->index, i->sink});
+              snap->streams.push_back(
+                  {i->owner_module, prop(i->proplist, kAggregateKey), i->index, i->sink, PA_INVALID_INDEX, true});
           },
           &s);
       e = pa_context_get_source_output_info_list(
@@ -425,7 +428,8 @@ struct PulseAudioHardware::Impl {
             auto* snap = static_cast<Snapshot*>(user);
             if (eol < 0) snap->failed = true;
             if (eol == 0 && i)
-              snap->streams.push_back({i->owner_module, prop(i->proplist, kAggregateKey), i->index, PA_INVALID_INDEX});
+              snap->streams.push_back(
+                  {i->owner_module, prop(i->proplist, kAggregateKey), i->index, PA_INVALID_INDEX, i->source, false});
           },
           &s);
       pa_operation* f = pa_context_get_module_info_list(
@@ -568,13 +572,13 @@ struct PulseAudioHardware::Impl {
       if (Status st = snapshot(s, true, deadline); st != kNoError) return st;
       const Node* sink = s.named(sinkName, true);
       auto it = std::find_if(s.streams.begin(), s.streams.end(), [&](const Stream& x) {
-        return x.index == stream && x.sink != PA_INVALID_INDEX;
+        return x.index == stream && x.sinkInput;
       });
       if (it == s.streams.end() || !sink) return kErrorBadDevice;  // the stream ended, or the sink went
       if (it->sink == sink->index) return kNoError;
       if (pa_rtclock_now() >= until) {
         foundation::consoleLog("audio: the sound server has not yet moved stream %u to %s", stream, sinkName.c_str());
-        return kErrorTimedOut;
+        return kNoError;
       }
       wait([] { return false; }, std::min(until, pa_rtclock_now() + 10 * PA_USEC_PER_MSEC));
     }
@@ -587,10 +591,8 @@ struct PulseAudioHardware::Impl {
     for (const Node& n : s.sinks) {
       if (n.aggregateUid != uid || n.role != kRoleDevice || n.master.empty()) continue;
       for (const Stream& st : s.streams)
-        if (st.sink == n.index && st.aggregateUid.empty()) {
-          Status moved = moveSinkInput(st.index, n.master, deadline);
-          if (moved == kNoError || moved == kErrorTimedOut) handedOver[uid].push_back(st.index);
-        }
+        if (st.sink == n.index && st.aggregateUid.empty() && moveSinkInput(st.index, n.master, deadline) == kNoError)
+          handedOver[uid].push_back(st.index);
     }
   }
 
@@ -628,12 +630,40 @@ struct PulseAudioHardware::Impl {
     }
     if (result == kNoError && !order.empty()) result = waitForModulesGone(order, deadline);
     if (result == kNoError && !order.empty()) result = waitForDevicesGone(s, uid, deadline);
-    // A default that goes is replaced by the session manager (PipeWire's WirePlumber) a moment later, and a
-    // same-named device made meanwhile can lose the default to that late choice: wait until the server tells
-    // of the new default, within about two seconds.
+    // A default that goes is replaced once the server has let the device go (PipeWire's session manager
+    // follows a moment later), and a same-named device made before that can lose the default to the late
+    // choice: wait until the server tells of the change, within about two seconds.
     if (result == kNoError && (s.defaultSink == uid || s.defaultSource == uid))
       wait([&] { return serverChanges != changes; }, std::min(deadline, pa_rtclock_now() + kDeviceWait));
     return result;
+  }
+
+  // A loopback's streams are linked a moment after its load is confirmed (PipeWire's session manager links
+  // them): wait until each loopback of `modules` plays from its source into its sink, within about two
+  // seconds, so that sound flows through the aggregate once it is made.
+  void waitForLoopbacksLinked(const std::vector<ModuleRef>& modules, pa_usec_t deadline) {
+    const pa_usec_t until = std::min(deadline, pa_rtclock_now() + kDeviceWait);
+    for (;;) {
+      Snapshot s;
+      if (snapshot(s, true, deadline) != kNoError) return;
+      bool linked = true;
+      for (const ModuleRef& m : modules) {
+        if (m.name != "module-loopback") continue;
+        bool in = false, out = false;
+        for (const Stream& st : s.streams) {
+          if (st.ownerModule != m.index) continue;
+          if (st.sinkInput) in = in || st.sink != PA_INVALID_INDEX;
+          else out = out || st.source != PA_INVALID_INDEX;
+        }
+        linked = linked && in && out;
+      }
+      if (linked) return;
+      if (pa_rtclock_now() >= until) {
+        foundation::consoleLog("audio: the sound server has not yet linked every loopback of an aggregate device");
+        return;
+      }
+      wait([] { return false; }, std::min(until, pa_rtclock_now() + 10 * PA_USEC_PER_MSEC));
+    }
   }
 
   // The server drops a module's devices a moment after the module is gone (PipeWire's pulse server): wait
@@ -880,6 +910,7 @@ Status PulseAudioHardware::createAggregateDevice(const AggregateDescription& des
     loaded.push_back(deviceModule);
   }
 
+  impl_->waitForLoopbacksLinked(loaded, call.deadline);
   if (Status st = impl_->waitForDevice(uid, description.stacked, s, call.deadline);
       st != kNoError && st != kErrorServerRefused)
     return rollback(st);
