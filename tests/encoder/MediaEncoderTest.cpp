@@ -719,7 +719,8 @@ TEST(MediaEncoder, StaleFinishingFileOfAnIntactRecordingIsRemoved) {
 namespace {
 
 // Drives one handle by hand: frames at the given stamps (a changing picture) and, when `soundSeconds` > 0,
-// that much sound pushed from time 0 alongside. Returns each video push's result.
+// that much sound pushed from time 0 alongside, each frame pushed until the queue takes it. Returns each video
+// push's result.
 struct HandRecording {
   std::vector<int> results;
   bool done = false;
@@ -741,7 +742,7 @@ HandRecording recordStamps(const std::string& path, const std::vector<int64_t>& 
   for (size_t i = 0; i < stamps.size(); i++) {
     recording::fillFrame(px, width, height, int(i), false, 0);
     VIDEO_PACKET p{MEDIA_ENCODER_PIXEL_FORMAT_BGRA, width, height, width * 4, px.data(), int32_t(px.size()), 0};
-    out.results.push_back(apiEncoderPushVideo(h, &p, stamps[i]));
+    out.results.push_back(recording::pushVideoTaken(h, &p, stamps[i]));
     const int64_t due = totalSamples * int64_t(i + 1) / int64_t(stamps.size());
     if (due > samples) {
       recording::fillTone(tone, samples, int(due - samples));
