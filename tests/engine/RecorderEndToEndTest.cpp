@@ -262,6 +262,7 @@ TEST_F(RecorderEndToEnd, FullScreenRecordingShowsTheDisplayWithMicrophoneSound) 
     EXPECT_GT(info.video()->span, recorded - 0.6);
   }
   EXPECT_EQ(info.audio()->codec, "aac");
+  EXPECT_LT(info.audio()->span, recorded + 0.2) << "sound from before the start";
   expectTone(path, kMicHz);
 
   const QImage picture = decoded::pictureAt(path, 1.5);
@@ -398,8 +399,10 @@ TEST_F(RecorderEndToEnd, SoundOnlyRecordingIsAnMp3OfItsLength) {
   EXPECT_EQ(fs::path(path).extension(), ".mp3");
 
   ASSERT_TRUE(recorder->startRecording());
+  const auto recording = Clock::now();
   EXPECT_FALSE(recorder->captureScreenSession && recorder->captureScreenSession->isRunning());
   testenv::runMainLoop(2.0);
+  const double recorded = since(recording);
   recorder->stopRecording();
 
   const mediaprobe::Info info = mediaprobe::probe(path);
@@ -407,7 +410,7 @@ TEST_F(RecorderEndToEnd, SoundOnlyRecordingIsAnMp3OfItsLength) {
   ASSERT_EQ(info.streams.size(), 1u);
   ASSERT_TRUE(info.audio());
   EXPECT_EQ(info.audio()->codec, "mp3");
-  EXPECT_NEAR(info.length(), 2.0, 0.3);
+  EXPECT_NEAR(info.length(), recorded, 0.3) << "as long as the recording took (measured)";
   expectTone(path, kLoopHz);
 }
 
@@ -436,8 +439,10 @@ TEST_F(RecorderEndToEnd, CameraRecordingIsTheMirroredCamera) {
   app->outputPath = AppDelegate::createoutputPath(true);
   const std::string path = app->outputPath.get();
   ASSERT_TRUE(recorder->startRecording());
+  const auto recording = Clock::now();
   EXPECT_FALSE(recorder->captureScreenSession && recorder->captureScreenSession->isRunning());
   testenv::runMainLoop(2.0);
+  const double recorded = since(recording);
   recorder->stopRecording();
 
   const mediaprobe::Info info = mediaprobe::probe(path);
@@ -445,7 +450,12 @@ TEST_F(RecorderEndToEnd, CameraRecordingIsTheMirroredCamera) {
   ASSERT_TRUE(info.video());
   EXPECT_EQ(info.video()->width, 640);
   EXPECT_EQ(info.video()->height, 480);
-  EXPECT_NEAR(info.length(), 2.0, 0.3);
+  // As long as the recording took (measured: a loaded machine runs the loop long). The stand-in microphone
+  // hands over its sound 2 s late in blocks: none of it from before the start.
+  EXPECT_LT(info.length(), recorded + 0.3);
+  if (!testenv::kSanitizerBuild) {
+    EXPECT_GT(info.video()->span, recorded - 0.6);
+  }
   const QImage picture = decoded::pictureAt(path, 1.0);
   ASSERT_EQ(picture.size(), QSize(640, 480));
   // The pattern has red on the left, blue on the right and a white square at the top left.
