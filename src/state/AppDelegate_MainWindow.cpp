@@ -171,7 +171,11 @@ void AppDelegate::setWindow(HomeMainWindow* window) {
     const ui::Rect f = recordingTimeBgView->frame();
     recordingTimeBgView->setFrameOrigin({f.minX(), (infoView->frame().height() - f.height()) / 2});
     recordingTimeBgView->setHidden(true);
-    infoView->addSubview(recordingTimeBgView);
+    // Under the camera panel, which covers it while a camera recording runs.
+    if (captrueInputView && captrueInputView->superview() == infoView)
+      infoView->addSubview(recordingTimeBgView, ui::WindowOrderingMode::Below, captrueInputView);
+    else
+      infoView->addSubview(recordingTimeBgView);
   }
   if (captrueRecordView && captrueInputView) {
     const ui::Rect f = captrueRecordView->frame();

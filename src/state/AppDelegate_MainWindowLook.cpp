@@ -162,6 +162,8 @@ void cameraPanel(AppDelegate& o) {
       p->setContentTintColor(Color::whiteColor());
     }
   styleLayer(o.captrueContentVideoView, fieldColour(), 5, true, 1, frameGrey());
+  // Opaque: the recording panel's controls under it must not show through.
+  styleLayer(o.captrueInputView, bodyColour());
 }
 
 void recordingPanelHover(AppDelegate& o) {

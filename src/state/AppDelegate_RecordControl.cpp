@@ -56,6 +56,25 @@ double recordedSeconds(EncodeManager& encoder, bool soundOnly) {
 constexpr ui::Rect kCameraRowRecording{316, -5, 100, 90};
 constexpr ui::Rect kCameraRowIdle{272, 0, 100, 90};
 
+// What the camera and the sound starts both lay out: the choice rows give way to the pause button, the sound
+// choices are fixed and the record buttons become stop buttons.
+void showRecordingRows(AppDelegate* c) {
+  setEnabled(c->backhomeBtn, false);
+  setHidden(superviewOf(c->framIm), true);
+  setHidden(superviewOf(c->fpsIm), true);
+  if (ui::View* row = superviewOf(c->captrueIm)) {
+    row->setHidden(false);
+    row->setFrame(kCameraRowRecording);
+  }
+  setHidden(c->captrueIm, true);
+  setHidden(superviewOf(c->captrueItemBox), true);
+  setHidden(c->pauseOrReume, false);
+  setHidden(superviewOf(c->audioIm), true);
+  setEnabled(c->audioItemBox, false);
+  setEnabled(c->audioExtensionBox, false);
+  setImage(c->recordBtn, "btnStopRecord_Normal");
+}
+
 }  // namespace
 
 AppDelegate* AppDelegate::controls() {
@@ -130,22 +149,9 @@ void AppDelegate::recordVideo() {
     startFailed();
     return;
   }
-  setEnabled(c->backhomeBtn, false);
   setHidden(c->recordingTimeBgView, false);
-  setHidden(superviewOf(c->framIm), true);
-  setHidden(superviewOf(c->fpsIm), true);
-  if (ui::View* row = superviewOf(c->captrueIm)) {
-    row->setHidden(false);
-    row->setFrame(kCameraRowRecording);
-  }
-  setHidden(c->captrueIm, true);
-  setHidden(superviewOf(c->captrueItemBox), true);
-  setHidden(c->pauseOrReume, false);
-  setHidden(superviewOf(c->audioIm), true);
-  setEnabled(c->audioItemBox, false);
-  setEnabled(c->audioExtensionBox, false);
+  showRecordingRows(c);
   setEnabled(c->captruesBox, false);
-  setImage(c->recordBtn, "btnStopRecord_Normal");
   setImage(c->captureRecordStopBtn, "btnStopRecord_Normal");
   if (auto* b = dynamic_cast<ui::Button*>(tag40(c->captrueInputView))) setImage(b, "btnStopRecord_Normal");
   setHidden(tag40(c->captrueInputView), true);
@@ -165,7 +171,6 @@ void AppDelegate::recordAudio() {
     return;
   }
   const bool soundOnly = recorder->recordVideoType == QVRecordVideoTypeAudioOnly;
-  setEnabled(c->backhomeBtn, false);
   if (soundOnly) {
     setHidden(superviewOf(c->onlyAudio_AudioTypeIm), true);
     setHidden(c->audioprogressLabel, false);
@@ -173,19 +178,7 @@ void AppDelegate::recordAudio() {
   } else {
     setHidden(c->recordingTimeBgView, false);
   }
-  setHidden(superviewOf(c->framIm), true);
-  setHidden(superviewOf(c->fpsIm), true);
-  if (ui::View* row = superviewOf(c->captrueIm)) {
-    row->setHidden(false);
-    row->setFrame(kCameraRowRecording);
-  }
-  setHidden(c->captrueIm, true);
-  setHidden(superviewOf(c->captrueItemBox), true);
-  setHidden(c->pauseOrReume, false);
-  setHidden(superviewOf(c->audioIm), true);
-  setEnabled(c->audioItemBox, false);
-  setEnabled(c->audioExtensionBox, false);
-  setImage(c->recordBtn, "btnStopRecord_Normal");
+  showRecordingRows(c);
 }
 
 void AppDelegate::stopRecordingSequence(bool forQuit) {

@@ -170,14 +170,16 @@ void buildChoiceRows(AppDelegate& o, View* info) {
   o.audioItemBox->setAction(popUpAction(o, &AppDelegate::audioChangeAction));
 }
 
-void buildRecordControls(AppDelegate& o, View* info) {
+void buildRecordButtons(AppDelegate& o, View* info) {
   o.recordBtn = button(info, ui::Rect(506, 68, 64, 64), "btnStartRecrord_Normal");
   o.recordBtn->setImageScaling(ImageScaling::ProportionallyUpOrDown);
   o.recordBtn->setAction(controlAction(o, &AppDelegate::recordScreenClicked));
   o.pauseOrReume = button(info, ui::Rect(450, 78, 44, 44), "btnPauseRecord_Normal");
   o.pauseOrReume->setHidden(true);
   o.pauseOrReume->setAction(controlAction(o, &AppDelegate::pauseOrResumeAction));
+}
 
+void buildStartOptionsAndTools(AppDelegate& o, View* info) {
   // The start-options button opens the menu of a pop-up that is never shown itself.
   o.startSetsBtn = button(info, ui::Rect(593, 74, 22, 22), "btnStartSets_Normal");
   o.startSetsBtn->setAction(controlAction(o, &AppDelegate::startSetsItemAction));
@@ -259,7 +261,8 @@ void buildSoundOnlyPanel(AppDelegate& o, View* info) {
 }
 
 // The preview at the left, the camera and sound switches at the right, the record button (or, while recording,
-// the record strip) below them; the band under the preview is left to the time strip.
+// the record strip in its place) below them. The panel is opaque and lies over the recording panel's pause
+// button and time strip, which a camera recording shows too: the record strip stands for them here.
 void buildCameraPanel(AppDelegate& o, View* info) {
   o.captrueInputView = plainView(info, ui::Rect(0, 0, kWidth, 352));
   o.captrueInputView->setHidden(true);
@@ -288,7 +291,7 @@ void buildCameraPanel(AppDelegate& o, View* info) {
   record->setImageScaling(ImageScaling::ProportionallyUpOrDown);
   record->setAction(controlAction(o, &AppDelegate::recordScreenClicked));
 
-  o.captrueRecordView = plainView(panel, ui::Rect(0, 96, 196, 66));
+  o.captrueRecordView = plainView(panel, ui::Rect(0, 52, 196, 66));
   o.captrueRecordView->setHidden(true);
   View* timeBack = plainView(o.captrueRecordView, ui::Rect(10, 32, 104, 26));
   o.captrueRecordTimeLabel = label(timeBack, ui::Rect(0, 3, 104, 20), 15, TextAlignment::Center);
@@ -310,9 +313,11 @@ void HomeMainWindow::loadLayout(AppDelegate& owner) {
   buildTopBar(owner, owner.infoView);
   buildChoiceRows(owner, owner.infoView);
   buildSoundOnlyPanel(owner, owner.infoView);
-  // Below the record controls, which stay clickable over it (the start-options button sits on it).
+  buildRecordButtons(owner, owner.infoView);
+  // Over the record and pause buttons, below the start-options button and the tools, which stay clickable
+  // over it (the start-options button sits on it).
   buildCameraPanel(owner, owner.infoView);
-  buildRecordControls(owner, owner.infoView);
+  buildStartOptionsAndTools(owner, owner.infoView);
   buildTimeStrip(owner);
   owner.buildMainMenu();
 }

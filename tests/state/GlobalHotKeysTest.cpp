@@ -2,7 +2,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QProcess>
 #include <QSystemTrayIcon>
 
 #include "ControllerFixture.h"
@@ -12,16 +11,12 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/StatusItem.h"
 #include "platform/ui/View.h"
+#include "support/TestEnv.h"
 #include "support/TestWindow.h"
 
 namespace {
 
-void xdotool(const QStringList& args) {
-  QProcess p;
-  p.start("xdotool", args);
-  ASSERT_TRUE(p.waitForFinished(5000)) << "xdotool did not finish";
-  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-}
+using testenv::xdotool;
 
 class GlobalHotKeysTest : public ControllerTest {
  protected:
@@ -30,7 +25,7 @@ class GlobalHotKeysTest : public ControllerTest {
     ControllerTest::SetUp();
     other_ = std::make_unique<testenv::TestWindow>(100, 100, 400, 300, 0x336699, "another program");
     other_->show();
-    xdotool({"windowfocus", "--sync", QString::number(other_->id())});
+    xdotool({"windowfocus", "--sync", std::to_string(other_->id())});
     xdotool({"mousemove", "300", "250"});
     ASSERT_TRUE(ui::EventMonitor::isListeningToDisplay());
   }
@@ -120,7 +115,7 @@ TEST_F(GlobalHotKeysTest, TheTrayItemOnTheTrayHostDrivesTheSameActions) {
     std::free(r);
     xcb_disconnect(c);
   }
-  xdotool({"mousemove", QString::number(iconCenter.x()), QString::number(iconCenter.y())});
+  xdotool({"mousemove", std::to_string(iconCenter.x()), std::to_string(iconCenter.y())});
   xdotool({"click", "1"});
   QMenu* menu = nullptr;
   for (int i = 0; i < 250 && !menu; ++i) {
@@ -132,7 +127,7 @@ TEST_F(GlobalHotKeysTest, TheTrayItemOnTheTrayHostDrivesTheSameActions) {
   ASSERT_EQ(menu->actions().size(), 5);
   EXPECT_FALSE(menu->actions()[1]->isEnabled()) << "pause while nothing records";
   const QPoint drawItem = menu->mapToGlobal(menu->actionGeometry(menu->actions()[4]).center());
-  xdotool({"mousemove", QString::number(drawItem.x()), QString::number(drawItem.y())});
+  xdotool({"mousemove", std::to_string(drawItem.x()), std::to_string(drawItem.y())});
   xdotool({"click", "1"});
   for (int i = 0; i < 250 && paletteToggles_ == 0; ++i) uitest::drain(20);
   EXPECT_EQ(paletteToggles_, 1);

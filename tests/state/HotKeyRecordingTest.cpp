@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QProcess>
 #include <chrono>
 #include <filesystem>
 
@@ -28,12 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void xdotool(const QStringList& args) {
-  QProcess p;
-  p.start("xdotool", args);
-  ASSERT_TRUE(p.waitForFinished(5000)) << "xdotool did not finish";
-  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-}
+using testenv::xdotool;
 
 foundation::PlistArray listEntries() {
   foundation::PlistValue v = foundation::readPlistFile(AppDelegate::plistPath());
@@ -70,7 +64,7 @@ class HotKeyRecording : public ::testing::Test {
     });
     other_ = std::make_unique<testenv::TestWindow>(200, 200, 500, 300, 0x226644, "another program");
     other_->show();
-    xdotool({"windowfocus", "--sync", QString::number(other_->id())});
+    xdotool({"windowfocus", "--sync", std::to_string(other_->id())});
     uitest::drain(100);
   }
   void TearDown() override {

@@ -28,17 +28,7 @@ extern char** environ;
 
 namespace {
 
-// Runs xdotool with its arguments (no shell); answers its exit status.
-int xdotool(const std::vector<std::string>& args) {
-  std::vector<char*> argv{const_cast<char*>("xdotool")};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (::posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testenv::xdotool;
 
 // The sound server's defaults before the recorder switched them, given back with the aggregate devices gone at
 // the end, so that the other tests on the server find it as it was.
@@ -110,9 +100,9 @@ class MainWindowLive : public ::testing::Test {
     const ui::Rect inWindow = v.convertRectToView(v.bounds(), nullptr);
     const ui::Point mid{inWindow.midX(), inWindow.midY()};
     const QPoint root = ui::Screen::pointToQt(window_->convertPointToScreen(mid));
-    ASSERT_EQ(xdotool({"mousemove", std::to_string(root.x()), std::to_string(root.y())}), 0);
+    ASSERT_TRUE(xdotool({"mousemove", std::to_string(root.x()), std::to_string(root.y())}));
     testenv::runMainLoop(0.1);
-    ASSERT_EQ(xdotool({"click", "1"}), 0);
+    ASSERT_TRUE(xdotool({"click", "1"}));
   }
 
   std::unique_ptr<AppDelegate> delegate_;

@@ -189,6 +189,40 @@ TEST_F(MainWindowTest, FramesAfterConstruction) {
   EXPECT_EQ(shared().captruesBox, nullptr);
 }
 
+// A camera recording shows the recording panel's pause button and time strip too (the record control shows
+// them for every source); the opaque camera panel covers them, so a click there cannot reach them and its own
+// record strip is the only one seen. A screen recording reaches them.
+TEST_F(MainWindowTest, CameraPanelCoversThePauseButtonAndTimeStripWhileRecording) {
+  for (long source : {0L, 3L}) {
+    SCOPED_TRACE(source);
+    window_.reset();
+    delegate_.reset();
+    AppDelegate::resetSharedInstanceForTesting();
+    build();
+    chooseSource(source);
+    showRecordingLayout(source);
+    uitest::drain();
+    for (ui::View* v : {static_cast<ui::View*>(d().pauseOrReume), d().recordingTimeBgView}) {
+      ASSERT_FALSE(v->isHidden());
+      const R f = v->frame();
+      ui::View* hit = d().infoView->hitTest({f.midX(), f.midY()});
+      ASSERT_NE(hit, nullptr);
+      if (source == 3)
+        EXPECT_TRUE(hit->isDescendantOf(d().captrueInputView));
+      else
+        EXPECT_TRUE(hit == v || hit->isDescendantOf(v));
+    }
+    if (source == 3) {
+      EXPECT_TRUE(d().captrueInputView->layer() && d().captrueInputView->layer()->backgroundColor());
+      // The record strip takes the record button's place.
+      const R strip = d().captrueRecordView->frame();
+      const R record = d().captrueInputView->viewWithTag(40)->frame();
+      EXPECT_TRUE(strip.intersects(record));
+    }
+  }
+  shared().recordManager()->status = 0;
+}
+
 TEST_F(MainWindowTest, PopUpsFollowTheStoredChoices) {
   struct Case {
     int64_t fram, fps, audioType;  // stored

@@ -8,10 +8,14 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <filesystem>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace testenv {
 namespace {
@@ -80,6 +84,26 @@ void runMainLoop(double seconds) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::sendPostedEvents();
   }
+}
+
+bool xdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> words{"xdotool"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  std::string what;
+  for (const std::string& a : args) what += " " + a;
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) {
+    ADD_FAILURE() << "xdotool could not be started";
+    return false;
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  ADD_FAILURE() << "xdotool" << what << " failed";
+  return false;
 }
 
 }  // namespace testenv

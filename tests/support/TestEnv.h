@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 namespace testenv {
 
@@ -24,6 +25,10 @@ void requirePulse();
 // A QApplication for tests that need fonts, images or the main queue (offscreen unless the test needs X11).
 // Made once per process; lives until the process ends.
 void ensureGuiApplication();
+// Runs xdotool on the test display with the arguments (no shell) and waits for it; a failure to start it or a
+// non-zero exit is a test failure (answered false).
+bool xdotool(const std::vector<std::string>& args);
+
 // Runs the main queue's event loop for the given seconds (tasks posted with dispatch::main() run).
 void runMainLoop(double seconds);
 

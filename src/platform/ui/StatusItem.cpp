@@ -55,7 +55,8 @@ void StatusItem::ensureTray() {
     if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) performClick();
   });
   refreshToolTip();
-  if (visible_) tray_->show();
+  // Shown once it has an icon: the tray has nothing else to show.
+  if (visible_ && image_) tray_->show();
 }
 
 void StatusItem::setImage(const Image& i) {
@@ -71,6 +72,7 @@ void StatusItem::setImage(const Image& i) {
   } else {
     tray_->setIcon(QIcon());
   }
+  tray_->setVisible(visible_ && image_);
 }
 
 void StatusItem::setToolTip(const std::string& t) {
@@ -88,7 +90,7 @@ void StatusItem::refreshToolTip() {
 
 void StatusItem::setVisible(bool v) {
   visible_ = v;
-  if (tray_) tray_->setVisible(v);
+  if (tray_) tray_->setVisible(v && image_);
 }
 
 void StatusItem::setMenu(std::unique_ptr<Menu> menu) {

@@ -1,7 +1,6 @@
 // Global key and button presses on the X display reach the global monitors with the design's key codes.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 
 #include "UiTest.h"
 #include "platform/ui/EventMonitor.h"
@@ -12,12 +11,7 @@ using namespace ui;
 
 namespace {
 
-void xdotool(const QStringList& args) {
-  QProcess p;
-  p.start("xdotool", args);
-  ASSERT_TRUE(p.waitForFinished(5000)) << "xdotool did not finish";
-  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-}
+using testenv::xdotool;
 
 }  // namespace
 

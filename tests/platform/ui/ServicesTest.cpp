@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QString>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -90,6 +91,22 @@ TEST(StatusItemTest, TheMenuWorksWithoutATray) {
   Application::shared()->setBadgeLabel("");
   item.reset();
   EXPECT_TRUE(StatusBar::systemStatusBar().items().empty()) << "the item goes with its last owner";
+}
+
+// The tray icon is shown only once it has an image (Qt warns and shows an empty slot otherwise).
+TEST(StatusItemTest, ShownOnlyWithAnImage) {
+  static std::vector<std::string> warnings;
+  warnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings.push_back(text.toStdString()); });
+  auto item = StatusBar::systemStatusBar().statusItemWithLength(SquareStatusItemLength);
+  item->setVisible(true);
+  item->setImage(Image::imageNamed("icon_18"));
+  item->setVisible(false);
+  item->setVisible(true);
+  item.reset();
+  qInstallMessageHandler(previous);
+  for (const std::string& w : warnings) EXPECT_EQ(w.find("No Icon set"), std::string::npos) << w;
 }
 
 TEST(WorkspaceTest, RequestsReachTheHandlerAndBadAddressesAreRefused) {
