@@ -645,7 +645,8 @@ TEST(MediaEncoder, FullDiskKeepsEverythingAccepted) {
     EXPECT_EQ(r.successesAfterFailure, 0);
     EXPECT_TRUE(finishedWithIndex(spec.path));
     const mediaprobe::Decoded d = mediaprobe::decodeVideo(spec.path);
-    EXPECT_EQ(d.frames, r.firstFailedFrame - r.drops) << "every frame accepted is kept";
+    // The disk may fill between a frame's picture and its sound: count the pictures accepted.
+    EXPECT_EQ(d.frames, r.videoAccepted) << "every frame accepted is kept";
     EXPECT_EQ(d.errors, 0);
     const mediaprobe::Info info = mediaprobe::probe(spec.path);
     ASSERT_NE(info.audio(), nullptr);

@@ -108,6 +108,7 @@ Result record(const Spec& spec, const std::function<void(MediaEncoder*, int)>& a
         failed = true;
       }
       if (rc == 1) r.drops++;
+      if (rc == 0) r.videoAccepted++;
     }
     if (spec.audio) {
       const int64_t due = std::llround((i + 1) * 44100.0 / spec.fps);

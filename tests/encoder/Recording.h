@@ -38,6 +38,7 @@ struct Result {
   int pushesAfterFailure = 0;    // pushes after the first failed one
   int successesAfterFailure = 0;  // ... that did not fail
   int drops = 0;              // frames still refused with 1 (queue full) after pushVideoTaken's deadline
+  int videoAccepted = 0;      // video pushes answered 0
   bool done = false;
   int64_t encodedMs = 0, fileSize = 0;  // once done, before the close
   int close = 0;

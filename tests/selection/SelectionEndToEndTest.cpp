@@ -5,10 +5,12 @@
 // recording and Escape started from the main window's own buttons end in the recordings list.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 
 #include "DecodedMedia.h"
 #include "UiTest.h"
@@ -383,10 +385,21 @@ TEST_F(SelectionEndToEnd, CountdownPrecedesTheStartByItsLength) {
         },
         3))
         << "the first digit shows";
+    // The countdown's end is when the recorder begins its start (the shared `recording` flag, watched from a
+    // second thread): the start's own work, slow under a sanitizer, is not part of the countdown.
+    ASSERT_FALSE(app->recording);
     const auto shown = Clock::now();
-    ASSERT_TRUE(waitRecording(length + 2));
-    const double waited = since(shown);
-    EXPECT_NEAR(waited, length, 0.3);
+    std::atomic<bool> watching{true};
+    std::atomic<double> began{-1};
+    std::thread watch([&] {
+      while (watching && !app->recording) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (app->recording) began = since(shown);
+    });
+    const bool started = waitRecording(length + 2);
+    watching = false;
+    watch.join();
+    ASSERT_TRUE(started);
+    EXPECT_NEAR(began, length, 0.3);
     stop();
     testenv::runMainLoop(0.3);
   }

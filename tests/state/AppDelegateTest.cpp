@@ -148,11 +148,17 @@ TEST_F(SharedStateTest, OutputPathsAndListPath) {
   EXPECT_EQ(fs::path(video).extension(), ".mp4");
   EXPECT_EQ(fs::path(video).stem().string().size(), std::string("20260105_090307").size());
 
-  // A second recording within the same second gets its own name.
-  std::ofstream(video) << "x";
-  const std::string again = AppDelegate::createoutputPath(true);
-  EXPECT_NE(again, video);
-  EXPECT_EQ(fs::path(again).stem().string(), fs::path(video).stem().string() + "_1");
+  // A second recording within the same second gets its own name. The name's stamp is the clock's second: where
+  // it turned between the two calls (a slow run), the pair is made again.
+  std::string first = video, again;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    std::ofstream(first) << "x";
+    again = AppDelegate::createoutputPath(true);
+    if (fs::path(again).stem().string().starts_with(fs::path(first).stem().string() + "_")) break;
+    first = again;
+  }
+  EXPECT_NE(again, first);
+  EXPECT_EQ(fs::path(again).stem().string(), fs::path(first).stem().string() + "_1");
 
   app->audioExtensionTitle = [] { return std::string(".wav"); };
   EXPECT_EQ(fs::path(AppDelegate::createoutputPath(false)).extension(), ".wav");

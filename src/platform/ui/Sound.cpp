@@ -1,13 +1,21 @@
 #include "Sound.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/foundation/Log.h"
+
+extern char** environ;
 
 namespace ui {
 namespace {
@@ -24,14 +32,7 @@ std::string cacheFolder() {
 
 Sound::Sound(std::string name, std::string path) : name_(std::move(name)), path_(std::move(path)) {}
 
-Sound::~Sound() {
-  if (process_) {
-    process_->disconnect();
-    process_->kill();
-    process_->waitForFinished(200);
-    delete process_;
-  }
-}
+Sound::~Sound() { stop(); }
 
 std::shared_ptr<Sound> Sound::soundNamed(const std::string& name) {
   const QString res = QStringLiteral(":/sounds/") + QString::fromStdString(name) + QStringLiteral(".wav");
@@ -57,6 +58,8 @@ std::shared_ptr<Sound> Sound::soundWithContentsOfFile(const std::string& path) {
   return std::shared_ptr<Sound>(new Sound(std::filesystem::path(path).stem().string(), path));
 }
 
+// The player is started with posix_spawn, whose child runs only the C library's own code until the exec (a
+// child sharing the parent's memory that ran interposed functions would upset the parent's state).
 bool Sound::play() {
   stop();
   const QString program = QStandardPaths::findExecutable(QStringLiteral("paplay"));
@@ -64,38 +67,59 @@ bool Sound::play() {
     foundation::consoleLog("sound: paplay not found, %s is not played", name_.c_str());
     return false;
   }
-  process_ = new QProcess();
+  const std::string file = program.toStdString();
+  char* argv[] = {const_cast<char*>(file.c_str()), const_cast<char*>(path_.c_str()), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd : {0, 1, 2})
+    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, file.c_str(), &actions, &attr, argv, environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    foundation::consoleLog("sound: paplay did not start for %s (%s)", name_.c_str(), std::strerror(rc));
+    return false;
+  }
+  player_ = pid;
+  watch_ = new QTimer();
   std::weak_ptr<Sound> weak = weak_from_this();
-  QProcess* p = process_;
-  QObject::connect(p, &QProcess::finished, [weak, p](int code, QProcess::ExitStatus status) {
+  QTimer* watch = watch_;
+  QObject::connect(watch, &QTimer::timeout, [weak, watch, pid] {
     auto self = weak.lock();
-    if (!self || self->process_ != p) return;
-    self->process_ = nullptr;
-    p->deleteLater();
-    const bool ok = status == QProcess::NormalExit && code == 0;
+    if (!self || self->watch_ != watch) return;
+    int status = 0;
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == 0) return;
+    self->player_ = -1;
+    self->watch_ = nullptr;
+    watch->stop();
+    watch->deleteLater();
+    const int code = r == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const bool ok = code == 0;
     if (!ok) foundation::consoleLog("sound: paplay ended with %d for %s", code, self->name_.c_str());
     if (self->didFinishPlaying) self->didFinishPlaying(*self, ok);
   });
-  p->start(program, {QString::fromStdString(path_)});
-  if (!p->waitForStarted(2000)) {
-    foundation::consoleLog("sound: paplay did not start for %s", name_.c_str());
-    process_ = nullptr;
-    p->deleteLater();
-    return false;
-  }
+  watch->start(20);
   return true;
 }
 
 void Sound::stop() {
-  if (!process_) return;
-  QProcess* p = process_;
-  process_ = nullptr;
-  p->disconnect();
-  p->kill();
-  p->waitForFinished(200);
-  p->deleteLater();
+  if (player_ < 0) return;
+  watch_->stop();
+  watch_->deleteLater();
+  watch_ = nullptr;
+  ::kill(player_, SIGKILL);
+  ::waitpid(player_, nullptr, 0);
+  player_ = -1;
 }
 
-bool Sound::isPlaying() const { return process_ != nullptr; }
+bool Sound::isPlaying() const { return player_ >= 0; }
 
 }  // namespace ui

@@ -1,11 +1,13 @@
 #pragma once
 // Short sounds by name: WAV files of the resources (":/sounds/<name>.wav") or on disk, played through the sound
 // server's paplay program.
+#include <sys/types.h>
+
 #include <functional>
 #include <memory>
 #include <string>
 
-class QProcess;
+class QTimer;
 
 namespace ui {
 
@@ -28,7 +30,9 @@ class Sound : public std::enable_shared_from_this<Sound> {
   Sound(std::string name, std::string path);
   std::string name_;
   std::string path_;
-  QProcess* process_ = nullptr;
+  // The running player and the timer that looks for its end; none while not playing.
+  pid_t player_ = -1;
+  QTimer* watch_ = nullptr;
 };
 
 }  // namespace ui

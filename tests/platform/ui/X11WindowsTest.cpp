@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QWidget>
 #include <algorithm>
 #include <memory>
@@ -92,9 +91,7 @@ TEST(X11Windows, OverlayTakesTheKeyboardAndGivesItBack) {
   overlay.setLevel(1020);
   overlay.makeKeyAndOrderFront();
   ASSERT_TRUE(waitFor([&] { return x11::inputFocus() == xid(overlay) && overlay.isKeyWindow(); }));
-  QProcess xdotool;
-  xdotool.start("xdotool", {"key", "Escape"});
-  ASSERT_TRUE(xdotool.waitForFinished(5000));
+  ASSERT_TRUE(testenv::xdotool({"key", "Escape"}));
   ASSERT_TRUE(waitFor([&] { return !overlay.keys.empty(); })) << "the overlay's key never arrived";
   EXPECT_EQ(overlay.keys.front(), 53);
 

@@ -14,6 +14,12 @@
 
 #include "platform/foundation/Log.h"
 
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer does not see shmat: a segment mapped where a finished thread's stack was keeps that thread's
+// accesses in the sanitizer's books until they are cleared.
+extern "C" void AnnotateNewMemory(const char* file, int line, const volatile void* mem, size_t size);
+#endif
+
 namespace windowserver::x11 {
 
 std::unique_ptr<XConnection> XConnection::open(std::string* error) {
@@ -104,6 +110,9 @@ std::unique_ptr<ShmSegment> ShmSegment::create(xcb_connection_t* conn, size_t by
     shmctl(id, IPC_RMID, nullptr);
     return nullptr;
   }
+#if defined(__SANITIZE_THREAD__)
+  AnnotateNewMemory(__FILE__, __LINE__, addr, bytes);
+#endif
   uint32_t seg = xcb_generate_id(conn);
   xcb_generic_error_t* err = xcb_request_check(conn, xcb_shm_attach_checked(conn, seg, id, 0));
   // Marked for removal at once: the segment goes away with the last detach, even after a crash.
