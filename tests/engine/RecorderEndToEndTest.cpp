@@ -212,15 +212,23 @@ class RecorderEndToEnd : public ::testing::Test {
   }
 
   // The recording's sound holds the tone: the stand-in microphone's, or one played as system sound. From
-  // `from` seconds of the sound on.
+  // `from` seconds of the sound on. The tone is measured in quarter seconds and averaged over them: where a
+  // pause or a restarted capture joins two stretches the tone's phase jumps, and over the whole sound the
+  // two sides could cancel.
   static void expectTone(const std::string& path, double hz, double from = 0) {
     const decoded::Sound s = decoded::sound(path);
     ASSERT_EQ(s.sampleRate, 44100);
     const size_t first = static_cast<size_t>(from * s.sampleRate);
-    ASSERT_GT(s.mono.size(), first + s.sampleRate / 4);
+    const size_t quarter = static_cast<size_t>(s.sampleRate / 4);
+    ASSERT_GE(s.mono.size(), first + quarter);
     const std::vector<float> part(s.mono.begin() + static_cast<long>(first), s.mono.end());
     EXPECT_GT(decoded::peak(part), kHeard);
-    EXPECT_GT(bandAmplitude(part, hz), kHeard) << "the " << hz << " Hz tone";
+    double sum = 0;
+    size_t quarters = 0;
+    for (size_t at = 0; at + quarter <= part.size(); at += quarter, ++quarters)
+      sum += bandAmplitude(std::vector<float>(part.begin() + static_cast<long>(at),
+                                              part.begin() + static_cast<long>(at + quarter)), hz);
+    EXPECT_GT(sum / static_cast<double>(quarters), kHeard) << "the " << hz << " Hz tone";
   }
 
   AppDelegate* app = nullptr;
