@@ -8,8 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
 
 #include "DecodedMedia.h"
@@ -29,8 +27,6 @@
 #include "state/HomeMainWindow.h"
 #include "support/TestEnv.h"
 #include "support/TestWindow.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using Controller = selection::QVRecordScreenWindowController;
@@ -87,20 +83,7 @@ bool sameGrey(QRgb decoded, QRgb screen) {
          std::abs(qBlue(decoded) - qBlue(screen)) <= 5;
 }
 
-// Runs xdotool with fixed arguments (no shell) and waits for it.
-void xdotool(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  std::string prog = "xdotool";
-  argv.push_back(prog.data());
-  std::vector<std::string> copy = args;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  ASSERT_EQ(::posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ), 0);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool " << args.front();
-}
+using testenv::xdotool;
 // The pointer to a root position (top-left origin); xdotool's --sync waits for a move, so none when it is there.
 void pointerTo(int x, int y) {
   const auto at = windowserver::pointerLocation();
