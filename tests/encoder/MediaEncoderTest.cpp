@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -358,8 +359,22 @@ TEST(MediaEncoder, KilledRecordingStaysReadable) {
   std::vector<pid_t> pids;
   for (const auto& n : names) pids.push_back(spawnChild({dir + "/" + n, "30", "--realtime"}, dir + "/" + n + ".out"));
   for (pid_t p : pids) ASSERT_GT(p, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(4500));
-  for (pid_t p : pids) ::kill(p, SIGKILL);
+  // Each is killed once it has pushed 4.5 s (frame 134 at 30 a second), however slowly a loaded machine
+  // started it.
+  std::vector<bool> killed(pids.size(), false);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::find(killed.begin(), killed.end(), false) != killed.end() && std::chrono::steady_clock::now() < deadline) {
+    for (size_t i = 0; i < pids.size(); i++)
+      if (!killed[i] && readFile(dir + "/" + names[i] + ".out").find("frame 134\n") != std::string::npos) {
+        ::kill(pids[i], SIGKILL);
+        killed[i] = true;
+      }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  for (size_t i = 0; i < pids.size(); i++) {
+    EXPECT_TRUE(killed[i]) << names[i] << " never reached 4.5 s";
+    if (!killed[i]) ::kill(pids[i], SIGKILL);
+  }
   for (pid_t p : pids) {
     int status = 0;
     ::waitpid(p, &status, 0);
