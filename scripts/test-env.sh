@@ -68,6 +68,10 @@ start_pipewire() { # dir log -> prints the socket
     2>"$log/dbus.log"
   "${penv[@]}" pipewire >"$log/pipewire.log" 2>&1 &
   echo $! >"$dir/pipewire.pid"
+  # WirePlumber gives up at once ("Failed to connect to PipeWire") when the daemon's socket is not there yet.
+  if ! wait_for 10 test -S "$pw/run/pipewire-0"; then
+    echo "test-env: PipeWire did not start (see $log/pipewire.log)" >&2; exit 1
+  fi
   "${penv[@]}" wireplumber >"$log/wireplumber.log" 2>&1 &
   echo $! >"$dir/wireplumber.pid"
   if ! wait_for 10 sh -c '"$@" pw-cli ls Metadata | grep -q "\"default\""' sh "${penv[@]}"; then
@@ -100,6 +104,8 @@ start_pipewire() { # dir log -> prints the socket
 start() {
   local dir; dir=$(mktemp -d /tmp/screentake-env.XXXXXX)
   local log="$dir/log"; mkdir -p "$log"
+  # A start that fails stops what it began and keeps the logs.
+  trap "stop_daemons '$dir'" EXIT
   local n; n=$(free_display)
 
   Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset >"$log/xvfb.log" 2>&1 &
@@ -131,11 +137,11 @@ export SCREENTAKE_TEST_PIPEWIRE_SERVER='$pipewire'
 export SCREENTAKE_TEST_X11=1
 export SCREENTAKE_TEST_PULSE=1
 OUT
+  trap - EXIT
 }
 
-stop() {
-  local dir=${SCREENTAKE_TEST_ENV:-${2:-}}
-  [ -n "$dir" ] && [ -d "$dir" ] || { echo "test-env: nothing to stop" >&2; return 0; }
+stop_daemons() { # dir
+  local dir=$1
   local p all="trayer xcompmgr pulse microphone pipewire-pulse wireplumber pipewire dbus xvfb"
   for p in $all; do
     [ -f "$dir/$p.pid" ] && kill "$(cat "$dir/$p.pid")" 2>/dev/null || true
@@ -144,6 +150,12 @@ stop() {
   for p in $all; do
     [ -f "$dir/$p.pid" ] && kill -9 "$(cat "$dir/$p.pid")" 2>/dev/null || true
   done
+}
+
+stop() {
+  local dir=${SCREENTAKE_TEST_ENV:-${2:-}}
+  [ -n "$dir" ] && [ -d "$dir" ] || { echo "test-env: nothing to stop" >&2; return 0; }
+  stop_daemons "$dir"
   rm -rf "$dir"
 }
 

@@ -197,9 +197,6 @@ TEST_F(PulseLayer, OutputAggregatePlaysOnEverySubDevice) {
 }
 
 TEST_F(PulseLayer, StreamsPlayingIntoAnOutputAggregateSurviveItsRebuild) {
-  // pipewire-pulse 0.3.65 itself dies now and then when a combine sink goes while a stream plays into it, and
-  // takes every later test of the run with it.
-  if (!pulseAudioRun()) GTEST_SKIP() << "the PipeWire pulse server of Debian 12 can die in this rebuild";
   DeviceID id = kUnknownDevice;
   ASSERT_EQ(hw.createAggregateDevice(kOutputAggregate, id), kNoError);
   auto tone = std::make_unique<testaudio::Tone>("LX-OutputDevice", 1000);
@@ -248,8 +245,11 @@ TEST_F(PulseLayer, InputAggregateCarriesTheMicrophoneAndTheLoopback) {
 // The device choice may pick the loop-back device as microphone too: it is mixed in once.
 // PipeWire's pulse server lists a loaded module's device a moment after it confirms the load, and reports
 // the old default for a few round trips after a new one is set: every build finds its device, and the
-// default reads back at once.
+// default reads back at once. (PipeWire's session manager may still be replacing the default of the previous
+// round's device of the same name, which it does after the server has let that device go, and then names the
+// fallback for a moment: one round in the run may read that late choice, which settles on the new device.)
 TEST_F(PulseLayer, AggregatesAppearAndDefaultsReadBackAtOnce) {
+  int late = 0;
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE(round);
     DeviceID in = kUnknownDevice, out = kUnknownDevice;
@@ -259,11 +259,20 @@ TEST_F(PulseLayer, AggregatesAppearAndDefaultsReadBackAtOnce) {
       ASSERT_EQ(hw.setDefaultDevice(direction, id), kNoError);
       DeviceInfo now;
       ASSERT_EQ(hw.defaultDevice(direction, now), kNoError);
+      if (now.deviceID != id) {
+        ++late;
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (now.deviceID != id && std::chrono::steady_clock::now() < end) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          ASSERT_EQ(hw.defaultDevice(direction, now), kNoError);
+        }
+      }
       EXPECT_EQ(now.deviceID, id);
     }
     EXPECT_EQ(hw.destroyAggregateDevice(out), kNoError);
     EXPECT_EQ(hw.destroyAggregateDevice(in), kNoError);
   }
+  EXPECT_LE(late, pulseAudioRun() ? 0 : 1) << "defaults read back late";
   expectModulesAsBefore();
 }
 

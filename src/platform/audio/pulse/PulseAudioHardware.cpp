@@ -45,7 +45,9 @@ struct Stream {
   uint32_t ownerModule = PA_INVALID_INDEX;
   std::string aggregateUid;
   uint32_t index = PA_INVALID_INDEX;
-  uint32_t sink = PA_INVALID_INDEX;  // of a sink input; PA_INVALID_INDEX for a source output
+  uint32_t sink = PA_INVALID_INDEX;    // of a sink input (PA_INVALID_INDEX while it is not linked)
+  uint32_t source = PA_INVALID_INDEX;  // of a source output (likewise)
+  bool sinkInput = false;
 };
 
 // A loaded module as the server lists it. A freed index is given to the next module at once (PipeWire's pulse
@@ -63,6 +65,7 @@ struct Snapshot {
   std::vector<Stream> streams;  // sink inputs and source outputs, when asked for
   std::string defaultSink;
   std::string defaultSource;
+  bool pipewire = false;  // PipeWire's pulse server
   std::vector<ModuleRef> modules;  // when the streams are asked for
   bool failed = false;
 
@@ -217,6 +220,7 @@ struct PulseAudioHardware::Impl {
   std::condition_variable notifyCv;
   bool notifyPending = false;
   bool stopping = false;
+  uint64_t serverChanges = 0;  // server events heard (a default changed), under the loop lock
   std::thread notifier;
 
   // One public call: serialises calls, holds the loop lock, carries the call's deadline.
@@ -321,13 +325,20 @@ struct PulseAudioHardware::Impl {
     pa_context_set_subscribe_callback(
         context,
         [](pa_context*, pa_subscription_event_type_t t, uint32_t, void* user) {
+          auto* impl = static_cast<Impl*>(user);
+          if ((t & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SERVER) {
+            ++impl->serverChanges;
+            pa_threaded_mainloop_signal(impl->loop, 0);
+            return;
+          }
           unsigned type = t & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
-          if (type == PA_SUBSCRIPTION_EVENT_NEW || type == PA_SUBSCRIPTION_EVENT_REMOVE)
-            static_cast<Impl*>(user)->requestNotify();
+          if (type == PA_SUBSCRIPTION_EVENT_NEW || type == PA_SUBSCRIPTION_EVENT_REMOVE) impl->requestNotify();
         },
         this);
     if (pa_operation* op = pa_context_subscribe(
-            context, static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE),
+            context,
+            static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
+                                                PA_SUBSCRIPTION_MASK_SERVER),
             nullptr, nullptr))
       pa_operation_unref(op);
     // The devices may have changed while there was no connection.
@@ -387,6 +398,7 @@ struct PulseAudioHardware::Impl {
       if (!i) return;
       snap->defaultSink = i->default_sink_name ? i->default_sink_name : "";
       snap->defaultSource = i->default_source_name ? i->default_source_name : "";
+      snap->pipewire = i->server_name && std::string(i->server_name).find("PipeWire") != std::string::npos;
     };
     auto sink = [](pa_context*, const pa_sink_info* i, int eol, void* user) {
       auto* snap = static_cast<Snapshot*>(user);
@@ -418,7 +430,8 @@ struct PulseAudioHardware::Impl {
             auto* snap = static_cast<Snapshot*>(user);
             if (eol < 0) snap->failed = true;
             if (eol == 0 && i)
-              snap->streams.push_back({i->owner_module, prop(i->proplist, kAggregateKey), i->index, i->sink});
+              snap->streams.push_back(
+                  {i->owner_module, prop(i->proplist, kAggregateKey), i->index, i->sink, PA_INVALID_INDEX, true});
           },
           &s);
       e = pa_context_get_source_output_info_list(
@@ -427,7 +440,8 @@ struct PulseAudioHardware::Impl {
             auto* snap = static_cast<Snapshot*>(user);
             if (eol < 0) snap->failed = true;
             if (eol == 0 && i)
-              snap->streams.push_back({i->owner_module, prop(i->proplist, kAggregateKey), i->index, PA_INVALID_INDEX});
+              snap->streams.push_back(
+                  {i->owner_module, prop(i->proplist, kAggregateKey), i->index, PA_INVALID_INDEX, i->source, false});
           },
           &s);
       pa_operation* f = pa_context_get_module_info_list(
@@ -525,26 +539,6 @@ struct PulseAudioHardware::Impl {
     }
   }
 
-  // An unloaded module's devices and streams may stay listed a moment after the module is gone (PipeWire's
-  // pulse server): look again every 10 ms until none of aggregate `uid` is, within about two seconds, so that
-  // an aggregate made again at once does not find the old one "existing".
-  Status waitForAggregateGone(const std::string& uid, pa_usec_t deadline) {
-    const pa_usec_t until = std::min(deadline, pa_rtclock_now() + kDeviceWait);
-    for (;;) {
-      Snapshot s;
-      if (Status st = snapshot(s, true, deadline); st != kNoError) return st;
-      auto ours = [&](const auto& item) { return item.aggregateUid == uid; };
-      if (std::none_of(s.sinks.begin(), s.sinks.end(), ours) && std::none_of(s.sources.begin(), s.sources.end(), ours) &&
-          std::none_of(s.streams.begin(), s.streams.end(), ours))
-        return kNoError;
-      if (pa_rtclock_now() >= until) {
-        foundation::consoleLog("audio: the sound server still lists parts of aggregate device \"%s\"", uid.c_str());
-        return kNoError;
-      }
-      wait([] { return false; }, std::min(until, pa_rtclock_now() + 10 * PA_USEC_PER_MSEC));
-    }
-  }
-
   // A loaded module's device may be listed a moment after the load is confirmed (PipeWire's pulse server):
   // look again every 10 ms until it is, within about two seconds.
   Status waitForDevice(const std::string& name, bool sink, Snapshot& s, pa_usec_t deadline) {
@@ -574,6 +568,8 @@ struct PulseAudioHardware::Impl {
     }
   }
 
+  // Moves a sink input and waits until the server lists it on that sink: PipeWire's pulse server confirms
+  // the move before the session manager relinks the stream, and a sink unloaded meanwhile still has it.
   Status moveSinkInput(uint32_t stream, const std::string& sinkName, pa_usec_t deadline) {
     if (Status st = connect(deadline); st != kNoError) return st;
     int success = 0;
@@ -581,12 +577,28 @@ struct PulseAudioHardware::Impl {
         context, stream, sinkName.c_str(), [](pa_context*, int ok, void* user) { *static_cast<int*>(user) = ok; },
         &success);
     if (Status st = finish({op}, deadline); st != kNoError) return st;
-    return success ? kNoError : kErrorServerRefused;
+    if (!success) return kErrorServerRefused;
+    const pa_usec_t until = std::min(deadline, pa_rtclock_now() + kDeviceWait);
+    for (;;) {
+      Snapshot s;
+      if (Status st = snapshot(s, true, deadline); st != kNoError) return st;
+      const Node* sink = s.named(sinkName, true);
+      auto it = std::find_if(s.streams.begin(), s.streams.end(), [&](const Stream& x) {
+        return x.index == stream && x.sinkInput;
+      });
+      if (it == s.streams.end() || !sink) return kErrorBadDevice;  // the stream ended, or the sink went
+      if (it->sink == sink->index) return kNoError;
+      if (pa_rtclock_now() >= until) {
+        foundation::consoleLog("audio: the sound server has not yet moved stream %u to %s", stream, sinkName.c_str());
+        return kNoError;
+      }
+      wait([] { return false; }, std::min(until, pa_rtclock_now() + 10 * PA_USEC_PER_MSEC));
+    }
   }
 
-  // Streams playing into an output aggregate go to its master before the aggregate goes: a stream that the
-  // server would move into a new combine sink of the same name while it starts up makes the server abort.
-  // They are moved into the next aggregate of that name once it exists.
+  // Streams playing into an output aggregate go to its master before the aggregate goes, and are moved into
+  // the next aggregate of that name once it exists: the sound goes on through the master meanwhile, and a
+  // stream is never left on a sink being unloaded.
   void handStreamsToMaster(const Snapshot& s, const std::string& uid, pa_usec_t deadline) {
     for (const Node& n : s.sinks) {
       if (n.aggregateUid != uid || n.role != kRoleDevice || n.master.empty()) continue;
@@ -627,6 +639,7 @@ struct PulseAudioHardware::Impl {
       if (marksAggregate(m, uid)) add(m.index);
     auto rank = [](const ModuleRef& m) { return m.name == "module-loopback" ? 0 : m.name == "module-null-sink" ? 2 : 1; };
     std::stable_sort(order.begin(), order.end(), [&](const ModuleRef& a, const ModuleRef& b) { return rank(a) < rank(b); });
+    const uint64_t changes = serverChanges;
     Status result = kNoError;
     for (const ModuleRef& m : order) {
       Status st = unloadModule(m, deadline);
@@ -634,8 +647,66 @@ struct PulseAudioHardware::Impl {
       if (st == kErrorTimedOut || st == kErrorServerUnreachable) return st;
     }
     if (result == kNoError && !order.empty()) result = waitForModulesGone(order, deadline);
-    if (result == kNoError && !order.empty()) result = waitForAggregateGone(uid, deadline);
+    if (result == kNoError && !order.empty()) result = waitForDevicesGone(s, uid, deadline);
+    // A default that goes is replaced once the server has let the device go (PipeWire's session manager
+    // follows a moment later), and a same-named device made before that can lose the default to the late
+    // choice: wait until the server tells of the change, within about two seconds.
+    if (result == kNoError && (s.defaultSink == uid || s.defaultSource == uid))
+      wait([&] { return serverChanges != changes; }, std::min(deadline, pa_rtclock_now() + kDeviceWait));
     return result;
+  }
+
+  // A loopback's streams are linked a moment after its load is confirmed (PipeWire's session manager links
+  // them): wait until each loopback of `modules` plays from its source into its sink, within about two
+  // seconds, so that sound flows through the aggregate once it is made.
+  void waitForLoopbacksLinked(const std::vector<ModuleRef>& modules, pa_usec_t deadline) {
+    const pa_usec_t until = std::min(deadline, pa_rtclock_now() + kDeviceWait);
+    for (;;) {
+      Snapshot s;
+      if (snapshot(s, true, deadline) != kNoError) return;
+      bool linked = true;
+      for (const ModuleRef& m : modules) {
+        if (m.name != "module-loopback") continue;
+        bool in = false, out = false;
+        for (const Stream& st : s.streams) {
+          if (st.ownerModule != m.index) continue;
+          if (st.sinkInput) in = in || st.sink != PA_INVALID_INDEX;
+          else out = out || st.source != PA_INVALID_INDEX;
+        }
+        linked = linked && in && out;
+      }
+      if (linked) return;
+      if (pa_rtclock_now() >= until) {
+        foundation::consoleLog("audio: the sound server has not yet linked every loopback of an aggregate device");
+        return;
+      }
+      wait([] { return false; }, std::min(until, pa_rtclock_now() + 10 * PA_USEC_PER_MSEC));
+    }
+  }
+
+  // The server drops a module's devices a moment after the module is gone (PipeWire's pulse server): wait
+  // until the aggregate's devices are no longer listed, within about two seconds, so that a new aggregate of
+  // the same name is never confused with them (by this layer, or by the session manager choosing the default).
+  Status waitForDevicesGone(const Snapshot& before, const std::string& uid, pa_usec_t deadline) {
+    std::vector<std::pair<uint32_t, std::string>> parts;
+    for (const auto* list : {&before.sinks, &before.sources})
+      for (const Node& n : *list)
+        if (n.aggregateUid == uid) parts.emplace_back(n.index, n.name);
+    const pa_usec_t until = std::min(deadline, pa_rtclock_now() + kDeviceWait);
+    for (;;) {
+      Snapshot s;
+      if (Status st = snapshot(s, false, deadline); st != kNoError) return st;
+      bool listed = false;
+      for (const auto* list : {&s.sinks, &s.sources})
+        for (const Node& n : *list)
+          listed = listed || std::find(parts.begin(), parts.end(), std::pair{n.index, n.name}) != parts.end();
+      if (!listed) return kNoError;
+      if (pa_rtclock_now() >= until) {
+        foundation::consoleLog("audio: the sound server still lists devices of aggregate device \"%s\"", uid.c_str());
+        return kNoError;
+      }
+      wait([] { return false; }, std::min(until, pa_rtclock_now() + 10 * PA_USEC_PER_MSEC));
+    }
   }
 
   void requestNotify() {
@@ -754,6 +825,7 @@ Status PulseAudioHardware::createAggregateDevice(const AggregateDescription& des
   Impl::Call call(*impl_);
   Snapshot s;
   if (Status st = impl_->snapshot(s, true, call.deadline); st != kNoError) return st;
+  const bool pipewire = s.pipewire;
 
   bool leftovers = false;
   for (const auto* list : {&s.sinks, &s.sources})
@@ -807,15 +879,43 @@ Status PulseAudioHardware::createAggregateDevice(const AggregateDescription& des
   ModuleRef deviceModule;
   const Node* master = s.named(names.front(), description.stacked);
   const std::string rate = std::to_string(master && master->rate ? master->rate : 48000);
-  if (description.stacked) {
+  std::string deviceProps = properties(description.name, uid, kRoleDevice);
+  if (description.stacked)
+    deviceProps.insert(deviceProps.size() - 1, std::string(" ") + kMasterKey + "=" + names.front());
+  auto loadLoopback = [&](const std::string& source, const std::string& sink) {
+    const std::string marker = std::string(kAggregateKey) + "=" + uid;
+    const std::string args = "source=" + source + " sink=" + sink +
+                             " source_dont_move=true sink_dont_move=true latency_msec=" +
+                             std::to_string(kLoopbackLatencyMs) + " sink_input_properties=" + marker +
+                             " source_output_properties=" + marker;
+    ModuleRef module;
+    Status st = impl_->loadModule("module-loopback", args, module, call.deadline);
+    if (st == kNoError) loaded.push_back(module);
+    return st;
+  };
+  if (description.stacked && !pipewire) {
     std::string slaves;
     for (const std::string& n : names) slaves += (slaves.empty() ? "" : ",") + n;
-    std::string props = properties(description.name, uid, kRoleDevice);
-    props.insert(props.size() - 1, std::string(" ") + kMasterKey + "=" + names.front());
-    std::string args = "sink_name=" + uid + " slaves=" + slaves + " rate=" + rate + " sink_properties=" + props;
+    std::string args = "sink_name=" + uid + " slaves=" + slaves + " rate=" + rate + " sink_properties=" + deviceProps;
     if (Status st = impl_->loadModule("module-combine-sink", args, deviceModule, call.deadline); st != kNoError)
       return st;
     loaded.push_back(deviceModule);
+  } else if (description.stacked) {
+    // PipeWire's combine sink (0.3.65) can crash the server when a stream starts playing into it (its data
+    // thread drives a sub-device's stream whose format is still being set up): a null sink of the uid, played
+    // by one loopback from its monitor into each sub-device, does the same.
+    std::string args =
+        "sink_name=" + uid + " format=float32le rate=" + rate + " channels=2 sink_properties=" + deviceProps;
+    if (Status st = impl_->loadModule("module-null-sink", args, deviceModule, call.deadline); st != kNoError)
+      return st;
+    loaded.push_back(deviceModule);
+    // The loopbacks name the sink's monitor: it is listed first.
+    if (Status st = impl_->waitForDevice(uid, true, s, call.deadline); st != kNoError) {
+      foundation::consoleLog("audio: aggregate device \"%s\" did not appear", uid.c_str());
+      return rollback(st);
+    }
+    for (const std::string& sink : names)
+      if (Status st = loadLoopback(uid + ".monitor", sink); st != kNoError) return rollback(st);
   } else {
     const std::string mix = uid + kMixSuffix;
     ModuleRef module;
@@ -828,22 +928,15 @@ Status PulseAudioHardware::createAggregateDevice(const AggregateDescription& des
       foundation::consoleLog("audio: the mix sink of aggregate device \"%s\" did not appear", uid.c_str());
       return rollback(st);
     }
-    for (const std::string& source : names) {
-      std::string marker = std::string(kAggregateKey) + "=" + uid;
-      args = "source=" + source + " sink=" + mix + " source_dont_move=true sink_dont_move=true latency_msec=" +
-             std::to_string(kLoopbackLatencyMs) + " sink_input_properties=" + marker +
-             " source_output_properties=" + marker;
-      if (Status st = impl_->loadModule("module-loopback", args, module, call.deadline); st != kNoError)
-        return rollback(st);
-      loaded.push_back(module);
-    }
-    args = "source_name=" + uid + " master=" + mix + ".monitor source_properties=" +
-           properties(description.name, uid, kRoleDevice);
+    for (const std::string& source : names)
+      if (Status st = loadLoopback(source, mix); st != kNoError) return rollback(st);
+    args = "source_name=" + uid + " master=" + mix + ".monitor source_properties=" + deviceProps;
     if (Status st = impl_->loadModule("module-remap-source", args, deviceModule, call.deadline); st != kNoError)
       return rollback(st);
     loaded.push_back(deviceModule);
   }
 
+  impl_->waitForLoopbacksLinked(loaded, call.deadline);
   if (Status st = impl_->waitForDevice(uid, description.stacked, s, call.deadline);
       st != kNoError && st != kErrorServerRefused)
     return rollback(st);

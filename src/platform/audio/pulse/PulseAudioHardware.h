@@ -11,11 +11,14 @@
 // Order: sinks by index, then sources by index.
 //
 // Aggregates. An output (stacked) aggregate is a module-combine-sink named by the uid that plays into its
-// sub-devices, the master first. An input aggregate is a null sink "<uid>.mix" fed by one module-loopback per
-// sub-device, and a module-remap-source named by the uid over that sink's monitor: recording it gives the
-// sub-devices' inputs mixed. Every part carries the property "screentake.aggregate" = uid, so destroying the
-// aggregate (in this run or a later one) unloads every module it loaded, and a new aggregate of the same uid
-// first removes parts that a run which died while building one left behind.
+// sub-devices, the master first; on PipeWire's pulse server, whose combine sink can crash the server, it is a
+// null sink named by the uid with one module-loopback from its monitor into each sub-device. Streams playing
+// into it when it goes are handed to the master and taken back into the next aggregate of that uid. An input
+// aggregate is a null sink "<uid>.mix" fed by one module-loopback per sub-device, and a module-remap-source
+// named by the uid over that sink's monitor: recording it gives the sub-devices' inputs mixed. Every part
+// carries the property "screentake.aggregate" = uid, so destroying the aggregate (in this run or a later one)
+// unloads every module it loaded, and a new aggregate of the same uid first removes parts that a run which died
+// while building one left behind. Destroying returns once the server no longer lists the aggregate's devices.
 //
 // Threads. One pa_threaded_mainloop per object; calls run one at a time and wait for the server at most the
 // time-out (twice when a failed build must be undone). A time-out drops the connection. The connection is
