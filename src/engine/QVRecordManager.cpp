@@ -99,7 +99,7 @@ bool QVRecordManager::startRecording() {
   EncodeManager* encoder = encodeManager();
   isWorking = true;
   timing.lock()->startDate = 0;
-  soundClock_.restart();
+  soundClock_.restart(env.now());
   app->recording = true;
 
   encoder->initHandle();
@@ -199,8 +199,9 @@ void QVRecordManager::pauseRecording() {
 
 void QVRecordManager::resumeRecording() {
   TZLOG_TRACE();
-  timing.lock()->resume(env.now());
-  soundClock_.restart();
+  const double resumed = env.now();
+  timing.lock()->resume(resumed);
+  soundClock_.restart(resumed);
   isWorking = true;
   status = QVRecordStatusResumed;
 }

@@ -11,7 +11,8 @@ capture::SampleBufferRef reshaped(const capture::SampleBuffer& in, size_t frames
   auto out = std::make_shared<capture::SampleBuffer>();
   out->mediaType = in.mediaType;
   out->audioFormat = in.audioFormat;
-  out->presentationTime = in.presentationTime;
+  out->presentationTime =
+      in.presentationTime + (static_cast<double>(drop) - static_cast<double>(silence)) / in.audioFormat.sampleRate;
   const size_t channels = static_cast<size_t>(std::max(1, in.audioFormat.channels));
   const size_t sampleBytes = static_cast<size_t>(std::max(1, in.audioFormat.bitsPerChannel / 8));
   const size_t kept = frames - drop;
@@ -35,15 +36,29 @@ capture::SampleBufferRef SoundClock::align(const capture::SampleBufferRef& buffe
   const size_t frames = buffer ? buffer->numSamples() : 0;
   if (!buffer || frames == 0 || !(rate > 0)) return buffer;
   if (restart_.exchange(false)) {
-    origin_ = now - static_cast<double>(frames) / rate;
+    startFrom_ = from_.load();
+    started_ = false;
+    leftOut_ = filled_ = beforeStart_ = 0;
+  }
+  // Until the start is reached, samples stamped before it are left out; the count begins with the first
+  // sample kept.
+  size_t early = 0;
+  if (!started_) {
+    const double stamp = buffer->presentationTime;
+    if (stamp > 0 && stamp < startFrom_)
+      early = std::min(frames, static_cast<size_t>(std::ceil((startFrom_ - stamp) * rate - 1e-6)));
+    beforeStart_ += static_cast<int64_t>(early);
+    if (early == frames) return nullptr;
+    started_ = true;
+    origin_ = now - static_cast<double>(frames - early) / rate;
     counted_ = 0;
     windowStart_ = now;
     arrivals_.clear();
     calibrated_ = false;
-    leftOut_ = filled_ = 0;
   }
+  const size_t kept = frames - early;
   // Where the buffer's end falls on the count, against its arrival.
-  const double lead = origin_ + static_cast<double>(counted_ + static_cast<int64_t>(frames)) / rate - now;
+  const double lead = origin_ + static_cast<double>(counted_ + static_cast<int64_t>(kept)) / rate - now;
   arrivals_.push_back({now, lead});
   while (!arrivals_.empty() && arrivals_.front().at < now - kWindow) arrivals_.pop_front();
 
@@ -58,7 +73,7 @@ capture::SampleBufferRef SoundClock::align(const capture::SampleBufferRef& buffe
       arrivals_.clear();
       windowStart_ = now;
     } else if (drift > kTolerance)
-      drop = std::min(frames, static_cast<size_t>(std::llround(drift * rate)));
+      drop = std::min(kept, static_cast<size_t>(std::llround(drift * rate)));
     else if (drift < -kTolerance)
       silence = static_cast<size_t>(std::llround(std::min(-drift, kMaxSilence) * rate));
     if (drop || silence) {
@@ -67,10 +82,10 @@ capture::SampleBufferRef SoundClock::align(const capture::SampleBufferRef& buffe
       windowStart_ = now;
     }
   }
-  counted_ += static_cast<int64_t>(frames) - static_cast<int64_t>(drop) + static_cast<int64_t>(silence);
+  counted_ += static_cast<int64_t>(kept) - static_cast<int64_t>(drop) + static_cast<int64_t>(silence);
   leftOut_ += static_cast<int64_t>(drop);
   filled_ += static_cast<int64_t>(silence);
-  if (drop == frames) return nullptr;
-  if (!drop && !silence) return buffer;
-  return reshaped(*buffer, frames, drop, silence);
+  if (drop == kept) return nullptr;
+  if (!early && !drop && !silence) return buffer;
+  return reshaped(*buffer, frames, early + drop, silence);
 }

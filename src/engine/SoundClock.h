@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <limits>
 
 #include "platform/capture/SampleBuffer.h"
 
@@ -18,24 +19,35 @@ class SoundClock {
   static constexpr double kWindow = 5;        // seconds of arrivals the drift is judged over
   static constexpr double kMaxSilence = 5;    // the longest gap filled at once
 
-  // Counts again from the next buffer (the start of a recording, a resume); from any thread.
-  void restart() { restart_ = true; }
+  // Counts again from the next buffer (the start of a recording, a resume); from any thread. Sound stamped
+  // before `from` (seconds on the system clock) is left out: a source that hands over its sound late, in
+  // large blocks, would otherwise put sound from before the start at the start. Unstamped buffers (time 0)
+  // are taken whole.
+  void restart(double from = -std::numeric_limits<double>::infinity()) {
+    from_ = from;
+    restart_ = true;
+  }
   // The buffer as it goes to the encoder, `now` being its arrival on the system clock (seconds); none when
   // all of it is left out. On one thread at a time (the sound queue).
   capture::SampleBufferRef align(const capture::SampleBufferRef& buffer, double now);
   // Samples left out and samples of silence put in since the last restart.
   int64_t framesLeftOut() const { return leftOut_; }
   int64_t framesFilled() const { return filled_; }
+  // Samples left out since the last restart because they came from before its `from`.
+  int64_t framesBeforeStart() const { return beforeStart_; }
 
  private:
   struct Arrival {
     double at, lead;
   };
+  std::atomic<double> from_{-std::numeric_limits<double>::infinity()};
   std::atomic<bool> restart_{true};
+  double startFrom_ = 0;
+  bool started_ = false;  // a sample at or after startFrom_ has been handed on
   bool calibrated_ = false;
   double origin_ = 0;   // system-clock time of the first counted sample
   int64_t counted_ = 0;  // samples handed on since the origin
   double windowStart_ = 0;
   std::deque<Arrival> arrivals_;
-  int64_t leftOut_ = 0, filled_ = 0;
+  int64_t leftOut_ = 0, filled_ = 0, beforeStart_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -358,8 +359,22 @@ TEST(MediaEncoder, KilledRecordingStaysReadable) {
   std::vector<pid_t> pids;
   for (const auto& n : names) pids.push_back(spawnChild({dir + "/" + n, "30", "--realtime"}, dir + "/" + n + ".out"));
   for (pid_t p : pids) ASSERT_GT(p, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(4500));
-  for (pid_t p : pids) ::kill(p, SIGKILL);
+  // Each is killed once it has pushed 4.5 s (frame 134 at 30 a second), however slowly a loaded machine
+  // started it.
+  std::vector<bool> killed(pids.size(), false);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::find(killed.begin(), killed.end(), false) != killed.end() && std::chrono::steady_clock::now() < deadline) {
+    for (size_t i = 0; i < pids.size(); i++)
+      if (!killed[i] && readFile(dir + "/" + names[i] + ".out").find("frame 134\n") != std::string::npos) {
+        ::kill(pids[i], SIGKILL);
+        killed[i] = true;
+      }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  for (size_t i = 0; i < pids.size(); i++) {
+    EXPECT_TRUE(killed[i]) << names[i] << " never reached 4.5 s";
+    if (!killed[i]) ::kill(pids[i], SIGKILL);
+  }
   for (pid_t p : pids) {
     int status = 0;
     ::waitpid(p, &status, 0);
@@ -720,7 +735,8 @@ TEST(MediaEncoder, StaleFinishingFileOfAnIntactRecordingIsRemoved) {
 namespace {
 
 // Drives one handle by hand: frames at the given stamps (a changing picture) and, when `soundSeconds` > 0,
-// that much sound pushed from time 0 alongside. Returns each video push's result.
+// that much sound pushed from time 0 alongside, each frame pushed until the queue takes it. Returns each video
+// push's result.
 struct HandRecording {
   std::vector<int> results;
   bool done = false;
@@ -742,7 +758,7 @@ HandRecording recordStamps(const std::string& path, const std::vector<int64_t>& 
   for (size_t i = 0; i < stamps.size(); i++) {
     recording::fillFrame(px, width, height, int(i), false, 0);
     VIDEO_PACKET p{MEDIA_ENCODER_PIXEL_FORMAT_BGRA, width, height, width * 4, px.data(), int32_t(px.size()), 0};
-    out.results.push_back(apiEncoderPushVideo(h, &p, stamps[i]));
+    out.results.push_back(recording::pushVideoTaken(h, &p, stamps[i]));
     const int64_t due = totalSamples * int64_t(i + 1) / int64_t(stamps.size());
     if (due > samples) {
       recording::fillTone(tone, samples, int(due - samples));

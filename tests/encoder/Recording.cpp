@@ -37,6 +37,16 @@ void fillTone(std::vector<int32_t>& samples, int64_t first, int frames) {
   }
 }
 
+int32_t pushVideoTaken(MediaEncoder* h, const VIDEO_PACKET* packet, int64_t ptsMs, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  int32_t rc = apiEncoderPushVideo(h, packet, ptsMs);
+  while (rc == 1 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    rc = apiEncoderPushVideo(h, packet, ptsMs);
+  }
+  return rc;
+}
+
 Result record(const Spec& spec, const std::function<void(MediaEncoder*, int)>& afterFrame) {
   Result r;
   MediaEncoder* h = apiEncoderCreate();
@@ -91,7 +101,7 @@ Result record(const Spec& spec, const std::function<void(MediaEncoder*, int)>& a
       }
       VIDEO_PACKET p{MEDIA_ENCODER_PIXEL_FORMAT_BGRA, spec.width, spec.height, stride, px.data(),
                      static_cast<int32_t>(px.size()), 0};
-      int rc = apiEncoderPushVideo(h, &p, static_cast<int64_t>(ptsMs));
+      int rc = pushVideoTaken(h, &p, static_cast<int64_t>(ptsMs));
       afterFailure(rc);
       if (rc < 0) {
         r.videoFailures++;

@@ -20,8 +20,8 @@ struct Spec {
   int limitSeconds = 0;
   int limitMegabytes = 0;
   bool noise = false;      // incompressible pictures (size limits)
-  // Pushes at this many times the frame rate (0: as fast as possible). Tests keep it well inside what the
-  // encoder takes, so that no frame is dropped.
+  // Pushes at this many times the frame rate (0: as fast as possible). A frame the encoder's queue has no
+  // room for is pushed again until it is taken (see pushVideoTaken), so a slow machine drops nothing.
   double speed = 8;
   int pauseAfterFrame = -1;  // wall-clock pause after this frame; the stamps go on without a gap
   double pauseSeconds = 0;
@@ -37,7 +37,7 @@ struct Result {
   int firstFailedFrame = -1;  // first frame whose video or sound push failed
   int pushesAfterFailure = 0;    // pushes after the first failed one
   int successesAfterFailure = 0;  // ... that did not fail
-  int drops = 0;              // video pushes answered 1
+  int drops = 0;              // frames still refused with 1 (queue full) after pushVideoTaken's deadline
   int videoAccepted = 0;      // video pushes answered 0
   bool done = false;
   int64_t encodedMs = 0, fileSize = 0;  // once done, before the close
@@ -48,6 +48,10 @@ struct Result {
 void fillFrame(std::vector<uint8_t>& px, int width, int height, int n, bool noise, uint32_t colour);
 // Interleaved stereo int32 samples of a 440 Hz tone, starting at sample `first`.
 void fillTone(std::vector<int32_t>& samples, int64_t first, int frames);
+
+// Pushes the frame; while the queue is full (the push answers 1), waits a moment and pushes it again, for up
+// to `seconds`. Answers the last push's result. The library's closing log line counts each refused try.
+int32_t pushVideoTaken(MediaEncoder* h, const VIDEO_PACKET* packet, int64_t ptsMs, double seconds = 20);
 
 // The whole call order: create, output path, sound settings, picture settings, output path again, limits,
 // encode, pushes, trailers, done poll, close. `afterFrame` runs after each frame's pushes.

@@ -212,15 +212,23 @@ class RecorderEndToEnd : public ::testing::Test {
   }
 
   // The recording's sound holds the tone: the stand-in microphone's, or one played as system sound. From
-  // `from` seconds of the sound on.
+  // `from` seconds of the sound on. The tone is measured in quarter seconds and averaged over them: where a
+  // pause or a restarted capture joins two stretches the tone's phase jumps, and over the whole sound the
+  // two sides could cancel.
   static void expectTone(const std::string& path, double hz, double from = 0) {
     const decoded::Sound s = decoded::sound(path);
     ASSERT_EQ(s.sampleRate, 44100);
     const size_t first = static_cast<size_t>(from * s.sampleRate);
-    ASSERT_GT(s.mono.size(), first + s.sampleRate / 4);
+    const size_t quarter = static_cast<size_t>(s.sampleRate / 4);
+    ASSERT_GE(s.mono.size(), first + quarter);
     const std::vector<float> part(s.mono.begin() + static_cast<long>(first), s.mono.end());
     EXPECT_GT(decoded::peak(part), kHeard);
-    EXPECT_GT(bandAmplitude(part, hz), kHeard) << "the " << hz << " Hz tone";
+    double sum = 0;
+    size_t quarters = 0;
+    for (size_t at = 0; at + quarter <= part.size(); at += quarter, ++quarters)
+      sum += bandAmplitude(std::vector<float>(part.begin() + static_cast<long>(at),
+                                              part.begin() + static_cast<long>(at + quarter)), hz);
+    EXPECT_GT(sum / static_cast<double>(quarters), kHeard) << "the " << hz << " Hz tone";
   }
 
   AppDelegate* app = nullptr;
@@ -262,6 +270,7 @@ TEST_F(RecorderEndToEnd, FullScreenRecordingShowsTheDisplayWithMicrophoneSound) 
     EXPECT_GT(info.video()->span, recorded - 0.6);
   }
   EXPECT_EQ(info.audio()->codec, "aac");
+  EXPECT_LT(info.audio()->span, recorded + 0.2) << "sound from before the start";
   expectTone(path, kMicHz);
 
   const QImage picture = decoded::pictureAt(path, 1.5);
@@ -398,8 +407,10 @@ TEST_F(RecorderEndToEnd, SoundOnlyRecordingIsAnMp3OfItsLength) {
   EXPECT_EQ(fs::path(path).extension(), ".mp3");
 
   ASSERT_TRUE(recorder->startRecording());
+  const auto recording = Clock::now();
   EXPECT_FALSE(recorder->captureScreenSession && recorder->captureScreenSession->isRunning());
   testenv::runMainLoop(2.0);
+  const double recorded = since(recording);
   recorder->stopRecording();
 
   const mediaprobe::Info info = mediaprobe::probe(path);
@@ -407,7 +418,7 @@ TEST_F(RecorderEndToEnd, SoundOnlyRecordingIsAnMp3OfItsLength) {
   ASSERT_EQ(info.streams.size(), 1u);
   ASSERT_TRUE(info.audio());
   EXPECT_EQ(info.audio()->codec, "mp3");
-  EXPECT_NEAR(info.length(), 2.0, 0.3);
+  EXPECT_NEAR(info.length(), recorded, 0.3) << "as long as the recording took (measured)";
   expectTone(path, kLoopHz);
 }
 
@@ -436,8 +447,10 @@ TEST_F(RecorderEndToEnd, CameraRecordingIsTheMirroredCamera) {
   app->outputPath = AppDelegate::createoutputPath(true);
   const std::string path = app->outputPath.get();
   ASSERT_TRUE(recorder->startRecording());
+  const auto recording = Clock::now();
   EXPECT_FALSE(recorder->captureScreenSession && recorder->captureScreenSession->isRunning());
   testenv::runMainLoop(2.0);
+  const double recorded = since(recording);
   recorder->stopRecording();
 
   const mediaprobe::Info info = mediaprobe::probe(path);
@@ -445,7 +458,12 @@ TEST_F(RecorderEndToEnd, CameraRecordingIsTheMirroredCamera) {
   ASSERT_TRUE(info.video());
   EXPECT_EQ(info.video()->width, 640);
   EXPECT_EQ(info.video()->height, 480);
-  EXPECT_NEAR(info.length(), 2.0, 0.3);
+  // As long as the recording took (measured: a loaded machine runs the loop long). The stand-in microphone
+  // hands over its sound 2 s late in blocks: none of it from before the start.
+  EXPECT_LT(info.length(), recorded + 0.3);
+  if (!testenv::kSanitizerBuild) {
+    EXPECT_GT(info.video()->span, recorded - 0.6);
+  }
   const QImage picture = decoded::pictureAt(path, 1.0);
   ASSERT_EQ(picture.size(), QSize(640, 480));
   // The pattern has red on the left, blue on the right and a white square at the top left.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <random>
 #include <thread>
 #include <vector>
@@ -106,6 +107,73 @@ TEST(SoundClock, RestartCountsFromTheNextBuffer) {
   const capture::SampleBufferRef b = soundBuffer(0, silent);
   EXPECT_EQ(clock.align(b, 500), b);
   EXPECT_EQ(clock.framesLeftOut() + clock.framesFilled(), 0);
+}
+
+// A source that hands over its sound late and in blocks (2 s at once, as the test server's sine source
+// does): what it recorded before the start (or resume) is left out, the sample at the start comes first.
+TEST(SoundClock, SoundFromBeforeTheStartIsLeftOut) {
+  auto numbered = [](int64_t j) { return static_cast<int32_t>(j); };
+  auto stamped = [&](int64_t first, double stamp) {
+    capture::SampleBufferRef b = soundBuffer(first, numbered);
+    b->presentationTime = stamp;
+    return b;
+  };
+  auto firstSample = [](const capture::SampleBufferRef& b) {
+    int32_t v = 0;
+    std::memcpy(&v, b->audioData.data(), 4);
+    return v;
+  };
+  struct Case {
+    const char* what;
+    double from;         // the restart's start, on the system clock (s)
+    double deviceStart;  // the system-clock time of device sample 0 (0: the buffers are unstamped)
+    int64_t firstKept;   // the device sample handed on first
+  } cases[] = {
+      {"a block of 2 s arriving 0.7 s after the start", 10.0, 8.7, static_cast<int64_t>(std::ceil(1.3 * kRate - 1e-6))},
+      {"no start given: every sample", -std::numeric_limits<double>::infinity(), 8.7, 0},
+      {"sound from after the start only", 10.0, 10.2, 0},
+      {"unstamped buffers are taken whole", 10.0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SoundClock clock;
+    clock.restart(c.from);
+    // Two blocks of 2 s, each handed over at its end.
+    const int64_t perBlock = static_cast<int64_t>(2 * kRate) / static_cast<int64_t>(kChunk) * static_cast<int64_t>(kChunk);
+    int64_t handedOn = 0, first = -1;
+    for (int64_t at = 0; at < 2 * perBlock; at += static_cast<int64_t>(kChunk)) {
+      const double stamp = c.deviceStart > 0 ? c.deviceStart + static_cast<double>(at) / kRate : 0;
+      const double arrival = (c.deviceStart > 0 ? c.deviceStart : 10) + static_cast<double>((at / perBlock + 1) * perBlock) / kRate;
+      const capture::SampleBufferRef out = clock.align(stamped(at, stamp), arrival);
+      if (!out) continue;
+      if (first < 0) first = firstSample(out);
+      handedOn += static_cast<int64_t>(out->numSamples());
+    }
+    EXPECT_EQ(first, c.firstKept);
+    EXPECT_EQ(handedOn, 2 * perBlock - c.firstKept) << "nothing else is left out";
+    EXPECT_EQ(clock.framesBeforeStart(), c.firstKept);
+  }
+}
+
+// A resume starts again from its own moment: sound recorded while paused is left out.
+TEST(SoundClock, ResumeLeavesOutTheSoundOfThePause) {
+  SoundClock clock;
+  auto numbered = [](int64_t j) { return static_cast<int32_t>(j); };
+  clock.restart(0.5);
+  capture::SampleBufferRef b = soundBuffer(0, numbered);
+  b->presentationTime = 1.0;
+  EXPECT_EQ(clock.align(b, 1.03), b);
+  clock.restart(5.0);  // resumed at 5 s; the next buffer began 4 ms before
+  b = soundBuffer(4 * 44100, numbered);
+  b->presentationTime = 4.996;
+  const capture::SampleBufferRef out = clock.align(b, 5.02);
+  ASSERT_NE(out, nullptr);
+  const size_t early = static_cast<size_t>(std::ceil(0.004 * kRate - 1e-6));
+  EXPECT_EQ(out->numSamples(), kChunk - early);
+  int32_t v = 0;
+  std::memcpy(&v, out->audioData.data(), 4);
+  EXPECT_EQ(v, 4 * 44100 + static_cast<int32_t>(early));
+  EXPECT_NEAR(out->presentationTime, 5.0, 1 / kRate);
 }
 
 // Flash times (s) of a file's pictures: the first bright picture after a dark one.

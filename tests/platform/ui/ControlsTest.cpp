@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QWidget>
@@ -357,7 +358,12 @@ TEST(TimerTest, OneShotRepeatingAndInvalidate) {
   auto rep = Timer::scheduledTimer(0.005, true, [&](Timer& t) {
     if (++repeat == 3) t.invalidate();
   });
-  uitest::drain(80);
+  // Waits for the firings themselves (a loaded machine runs the loop late), then a while longer: the
+  // invalidated timer must stay silent and the one-shot fire only once.
+  QElapsedTimer waited;
+  waited.start();
+  while ((once < 1 || repeat < 3) && waited.elapsed() < 10000) uitest::drain(5);
+  uitest::drain(50);
   EXPECT_EQ(once, 1);
   EXPECT_TRUE(weakOnce.expired()) << "the loop lets go of a fired one-shot timer";
   EXPECT_EQ(repeat, 3);

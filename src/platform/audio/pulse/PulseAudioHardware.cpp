@@ -173,6 +173,18 @@ bool isPlainDescription(const std::string& s) {
                       [](unsigned char c) { return c < 0x20 || c == 0x7f || c == '\'' || c == '"' || c == '\\'; });
 }
 
+// A module this backend loaded for aggregate `uid`: its argument carries the aggregate's marker.
+bool marksAggregate(const ModuleRef& m, const std::string& uid) {
+  const std::string marker = std::string(kAggregateKey) + "=" + uid;
+  for (size_t at = m.argument.find(marker); at != std::string::npos; at = m.argument.find(marker, at + 1)) {
+    const size_t end = at + marker.size();
+    const bool startsToken = at == 0 || m.argument[at - 1] == ' ' || m.argument[at - 1] == '"' || m.argument[at - 1] == '=';
+    const bool endsToken = end == m.argument.size() || m.argument[end] == ' ' || m.argument[end] == '"';
+    if (startsToken && endsToken) return true;
+  }
+  return false;
+}
+
 std::string properties(const std::string& description, const std::string& uid, const char* role) {
   return "\"device.description='" + description + "' " + kAggregateKey + "=" + uid + " " + kRoleKey + "=" + role +
          "\"";
@@ -621,6 +633,12 @@ struct PulseAudioHardware::Impl {
     for (const auto* list : {&s.sinks, &s.sources})
       for (const Node& n : *list)
         if (n.aggregateUid == uid) add(n.ownerModule);
+    // Modules whose devices this connection does not list yet (PipeWire's pulse server shows each client new
+    // devices in its own time) are known by the marker in their argument; the same order by kind.
+    for (const ModuleRef& m : s.modules)
+      if (marksAggregate(m, uid)) add(m.index);
+    auto rank = [](const ModuleRef& m) { return m.name == "module-loopback" ? 0 : m.name == "module-null-sink" ? 2 : 1; };
+    std::stable_sort(order.begin(), order.end(), [&](const ModuleRef& a, const ModuleRef& b) { return rank(a) < rank(b); });
     const uint64_t changes = serverChanges;
     Status result = kNoError;
     for (const ModuleRef& m : order) {
@@ -820,6 +838,14 @@ Status PulseAudioHardware::createAggregateDevice(const AggregateDescription& des
       leftovers = leftovers || ours;
     }
   for (const Stream& st : s.streams) leftovers = leftovers || st.aggregateUid == uid;
+  for (const ModuleRef& m : s.modules) {
+    if (!marksAggregate(m, uid)) continue;
+    if (m.argument.find(std::string(kRoleKey) + "=" + kRoleDevice) != std::string::npos) {
+      foundation::consoleLog("audio: a device \"%s\" exists already", uid.c_str());
+      return kErrorDeviceExists;
+    }
+    leftovers = true;
+  }
   if (leftovers) {
     foundation::consoleLog("audio: removing the remains of aggregate device \"%s\"", uid.c_str());
     if (Status st = impl_->unloadAggregate(s, uid, call.deadline); st != kNoError) return st;
