@@ -209,8 +209,9 @@ TEST_F(RecordControlEndToEnd, CameraRecordingWithPauseFromTheCameraPanel) {
   uitest::drain(200);
   ASSERT_EQ(recorder_->recordAudioType, QVRecordAudioTypeMicrophone);
 
-  const auto start = Clock::now();
   uitest::click(*cameraRecordButton());
+  // Timed from the end of the start's own work (slow under a sanitizer) to the stop's click.
+  const auto start = Clock::now();
   ASSERT_EQ(recorder_->status, QVRecordStatusRecording);
   const std::string path = shared_->outputPath.get();
   EXPECT_FALSE(d().captrueRecordView->isHidden());
@@ -226,8 +227,8 @@ TEST_F(RecordControlEndToEnd, CameraRecordingWithPauseFromTheCameraPanel) {
   uitest::click(*d().captruePauseOrResumeBtn);
   const double pause = since(paused);
   uitest::drain(1000);
-  uitest::click(*d().captureRecordStopBtn);
   const double recorded = since(start) - pause;
+  uitest::click(*d().captureRecordStopBtn);
   EXPECT_EQ(recorder_->status, QVRecordStatusStopped);
   EXPECT_EQ(imageOf(cameraRecordButton()), "btnStartRecrord_Normal");
   EXPECT_FALSE(cameraRecordButton()->isHidden());
