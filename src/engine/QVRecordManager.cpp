@@ -100,6 +100,7 @@ bool QVRecordManager::startRecording() {
   isWorking = true;
   timing.lock()->startDate = 0;
   soundClock_.restart(env.now());
+  handOffsDropped_ = 0;
   app->recording = true;
 
   encoder->initHandle();
@@ -221,6 +222,8 @@ void QVRecordManager::stopRecording() {
   status = QVRecordStatusStopped;
   // The wait for the encoder holds no lock of the recorder.
   encodeManager()->stopEncoderEncode();
+  if (const uint64_t dropped = handOffsDropped_.exchange(0))
+    consoleLog("%llu screen frames dropped: the main thread was behind", static_cast<unsigned long long>(dropped));
   if (app->recordWC) {
     app->recordWC->removeRecordScreenViewFromSuperview();
     app->recordWC->orderOutWindow();

@@ -315,6 +315,12 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
   std::unique_ptr<EncodeManager> encodeManager_;
   std::unique_ptr<compositor::FrameCompositor> compositor_;
   SoundClock soundClock_;  // the recorded sound on the pictures' clock (sound queue)
+  // Screen frames handed to the main queue and not yet pushed, in bytes: a main thread that falls behind
+  // (a loaded machine) would otherwise gather a picture a frame without bound. Beyond the budget (that of the
+  // encoder's own queue) a frame is dropped before its hand-off; one is always let through.
+  static constexpr size_t kHandOffBudget = size_t{128} << 20;
+  std::shared_ptr<std::atomic<size_t>> handOffBytes_ = std::make_shared<std::atomic<size_t>>(0);
+  std::atomic<uint64_t> handOffsDropped_{0};
   uint64_t deviceWatchGeneration_ = 0;
   uint64_t deviceWatchCounter_ = 0;
   bool rebuildAggregatesAtStop_ = false;

@@ -138,7 +138,18 @@ void QVRecordManager::screenFramePath(const SampleBufferRef& sampleBuffer) {
   picture = QImage();
   // Nothing to push (the compositor logged why): no frame was handed over, so no duration either.
   if (!buffer) return;
-  dispatch::main().async(whileAlive([this, buffer, t] {
+  // The main thread is that far behind: this frame is dropped here (the encoder's queue could not take it
+  // either once the main thread catches up).
+  const size_t bytes = buffer->dataSize();
+  const size_t pending = handOffBytes_->load();
+  if (pending > 0 && pending + bytes > kHandOffBudget) {
+    handOffsDropped_++;
+    return;
+  }
+  handOffBytes_->fetch_add(bytes);
+  // The bytes are given back when the task goes, whether it ran or not.
+  auto slot = std::shared_ptr<void>(nullptr, [counter = handOffBytes_, bytes](void*) { counter->fetch_sub(bytes); });
+  dispatch::main().async(whileAlive([this, buffer, t, slot] {
     VIDEO_PACKET packet = packetFor(buffer);
     encodeManager()->encoderPushVideo(&packet, t * 1000.0);
   }));

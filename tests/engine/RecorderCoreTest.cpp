@@ -618,3 +618,47 @@ TEST_F(AudioDevicesTest, RoutingPushesOnlyWhatARunningRecordingTakes) {
     routingLibrary = nullptr;
   }
 }
+
+// A main thread that falls behind (a loaded machine) does not gather the screen's pictures without bound:
+// beyond the encoder queue's 128 MB the frames are dropped before their hand-off, with no duration call;
+// once the main thread has caught up, frames go through again.
+TEST_F(AudioDevicesTest, ScreenFramesWaitingForTheMainThreadAreBoundedInBytes) {
+  testenv::ensureGuiApplication();
+  install({F::input(2, "Built-in Microphone", "mic"), F::loopback(30), F::output(20, "Built-in Output", "out")});
+  RoutingLibrary lib;
+  routingLibrary = &lib;
+  DurationCounter durations;
+  {
+    QVRecordManager recorder;
+    recorder.setEncodeManager(std::make_unique<EncodeManager>(routingCalls()));
+    recorder.delegate = &durations;
+    EncodeManager* encoder = recorder.encodeManager();
+    encoder->startEncoderEncode();
+    ASSERT_TRUE(encoder->isWorking.load());
+    recorder.recordVideoType = QVRecordVideoTypeArea;
+    recorder.recordAudioType = QVRecordAudioTypeNone;
+    recorder.status = QVRecordStatusRecording;
+    recorder.setScreen(std::nullopt);
+    recorder.setCaptureRect(Rect{0, 0, 1920, 1080});
+    recorder.captureScreenOutput = std::make_shared<capture::VideoDataOutput>();
+    recorder.screenConnection = std::make_shared<capture::CaptureConnection>(capture::MediaType::Video, nullptr,
+                                                                             recorder.captureScreenOutput.get());
+    auto frame = std::make_shared<capture::SampleBuffer>();
+    frame->imageBuffer = std::make_shared<capture::PixelBuffer>(1920, 1080);
+    auto deliver = [&](int n) {
+      for (int i = 0; i < n; ++i)
+        recorder.captureOutput(recorder.captureScreenOutput.get(), frame, recorder.screenConnection.get());
+    };
+    const int fit = static_cast<int>((size_t{128} << 20) / (size_t{1920} * 1080 * 4));  // 16 pictures
+    deliver(40);  // the main loop does not run meanwhile
+    EXPECT_EQ(durations.calls.load(), fit) << "a duration only for a frame handed over";
+    testenv::runMainLoop(0.05);
+    EXPECT_EQ(lib.videoPushes.load(), fit);
+    deliver(3);
+    testenv::runMainLoop(0.05);
+    EXPECT_EQ(lib.videoPushes.load(), fit + 3) << "the main thread caught up: frames go through again";
+    recorder.status = QVRecordStatusStopped;
+    encoder->stopEncoderEncode();
+  }
+  routingLibrary = nullptr;
+}
