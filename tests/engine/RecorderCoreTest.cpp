@@ -31,7 +31,7 @@ TEST(RecordTiming, StampsLeavePausedStretchesOut) {
     RecordTiming t;
     t.reset();
     for (const auto& s : c.steps) {
-      if (s.op == 'f') EXPECT_DOUBLE_EQ(t.frameTimestamp(s.at), s.expect) << c.name << " at " << s.at;
+      if (s.op == 'f') { EXPECT_DOUBLE_EQ(t.frameTimestamp(s.at), s.expect) << c.name << " at " << s.at; }
       if (s.op == 'p') t.pause(s.at);
       if (s.op == 'r') t.resume(s.at);
     }
@@ -128,7 +128,7 @@ TEST_F(AudioDevicesTest, MicrophoneAndOutputChoiceBuildsBothAggregates) {
     install(c.table);
     QVRecordManager recorder;
     EXPECT_EQ(recorder.inputDevice ? recorder.inputDevice->name : "", c.mic) << c.name;
-    if (!c.output.empty()) EXPECT_EQ(recorder.outputDevice ? recorder.outputDevice->name : "", c.output) << c.name;
+    if (!c.output.empty()) { EXPECT_EQ(recorder.outputDevice ? recorder.outputDevice->name : "", c.output) << c.name; }
     ASSERT_EQ(fake_->created.size(), c.aggregates) << c.name;
     if (c.aggregates == 2) {
       const auto& in = fake_->created[0];
@@ -610,7 +610,7 @@ TEST_F(AudioDevicesTest, RoutingPushesOnlyWhatARunningRecordingTakes) {
       EXPECT_EQ(lib.audioPushes.load(), c.soundPushed) << c.name;
       EXPECT_EQ(lib.videoPushes.load(), c.framesPushed) << c.name;
       EXPECT_EQ(durations.calls.load(), c.durations) << c.name;
-      if (c.durations) EXPECT_EQ(durations.last.load(), c.source == QVRecordVideoTypeAudioOnly ? 0 : 2) << c.name;
+      if (c.durations) { EXPECT_EQ(durations.last.load(), c.source == QVRecordVideoTypeAudioOnly ? 0 : 2) << c.name; }
       EXPECT_EQ(metered, c.metered) << c.name;
       recorder.status = QVRecordStatusStopped;
       encoder->stopEncoderEncode();

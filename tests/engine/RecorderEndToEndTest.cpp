@@ -542,7 +542,7 @@ TEST_F(RecorderEndToEnd, DeviceArrivingDuringARecordingKeepsItsAggregatesUntilTh
   const mediaprobe::Info info = mediaprobe::probe(path);
   ASSERT_TRUE(info.opened) << info.error;
   ASSERT_TRUE(info.video() && info.audio());
-  if (!testenv::kSanitizerBuild) EXPECT_NEAR(info.audio()->span, info.video()->span, 0.25) << "the sound went on";
+  if (!testenv::kSanitizerBuild) { EXPECT_NEAR(info.audio()->span, info.video()->span, 0.25) << "the sound went on"; }
   expectTone(path, kLoopHz, 1.0);
 }
 

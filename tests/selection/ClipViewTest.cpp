@@ -170,7 +170,7 @@ TEST_F(ClipViewTest, HandlesResizeTheirEdgesAndTheInsideMoves) {
     down(c.press);
     dragTo(c.to);
     EXPECT_EQ(content(), c.result) << c.name;
-    if (c.dragState) EXPECT_EQ(view->dragState, c.dragState) << c.name;
+    if (c.dragState) { EXPECT_EQ(view->dragState, c.dragState) << c.name; }
     up(c.to);
   }
 }

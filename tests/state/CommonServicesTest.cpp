@@ -74,6 +74,6 @@ TEST(Copypast, OnlyCommandAloneWithTheFourKeys) {
     // Taken keys go to the application's dispatch, which here has no key window: not handled.
     const std::optional<bool> answer = Copypast::performKeyEquivalent(e);
     EXPECT_EQ(answer.has_value(), c.taken) << c.flags << " " << c.key;
-    if (answer) EXPECT_FALSE(*answer);
+    if (answer) { EXPECT_FALSE(*answer); }
   }
 }

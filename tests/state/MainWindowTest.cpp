@@ -632,6 +632,6 @@ TEST_F(MainWindowTest, WatermarkImageFromTheSettings) {
     build();
     const QImage loaded = shared().watermarkImage.get();
     EXPECT_EQ(!loaded.isNull(), c.image) << c.path.value_or("no path");
-    if (c.image) EXPECT_EQ(loaded.size(), QSize(24, 12));
+    if (c.image) { EXPECT_EQ(loaded.size(), QSize(24, 12)); }
   }
 }

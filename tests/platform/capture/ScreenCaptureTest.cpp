@@ -110,7 +110,7 @@ TEST_F(ScreenCaptureTest, FrameRateFollowsTheMinimumFrameDuration) {
   std::this_thread::sleep_for(std::chrono::seconds(2));
   auto times = rig.collector.times();
   rig.session->stopRunning();
-  if (!testenv::kSanitizerBuild) EXPECT_GE(times.size(), 35u);  // 50 expected
+  if (!testenv::kSanitizerBuild) { EXPECT_GE(times.size(), 35u); }  // 50 expected
   EXPECT_LE(times.size(), 65u);
   ASSERT_GE(times.size(), 2u);
   for (size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]);
