@@ -12,6 +12,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "state/AppDelegate.h"
+#include "support/LogLines.h"
 #include "support/FakeAudioHardware.h"
 #include "support/TestEnv.h"
 
@@ -241,27 +242,7 @@ TEST_F(AudioDevicesTest, ScreenSessionCropFollowsTheConfirmedRegion) {
 
 namespace {
 
-// Console lines written while it lives.
-class LogLines {
- public:
-  LogLines() {
-    foundation::setLogObserver([this](const std::string& line) {
-      std::lock_guard<std::mutex> l(m_);
-      lines_.push_back(line);
-    });
-  }
-  ~LogLines() { foundation::setLogObserver(nullptr); }
-  int count(const std::string& part) {
-    std::lock_guard<std::mutex> l(m_);
-    int n = 0;
-    for (const auto& line : lines_) n += line.find(part) != std::string::npos;
-    return n;
-  }
-
- private:
-  std::mutex m_;
-  std::vector<std::string> lines_;
-};
+using testenv::LogLines;
 
 // Sound capture in these tests finds no sound server: the device layer is the test double.
 void noSoundServer() { ::setenv("PULSE_SERVER", "unix:/nonexistent/screentake/native", 1); }

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <set>
 
@@ -19,6 +18,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/windowserver/WindowServer.h"
 #include "state/AppDelegate.h"
+#include "support/LogLines.h"
 #include "support/TestEnv.h"
 #include "support/TestPatternCamera.h"
 #include "support/TestWindow.h"
@@ -97,27 +97,7 @@ class ServerGuard : public ::testing::Environment {
 };
 const auto* const kServerGuard = ::testing::AddGlobalTestEnvironment(new ServerGuard);
 
-// Console lines written while it lives.
-class LogLines {
- public:
-  LogLines() {
-    foundation::setLogObserver([this](const std::string& line) {
-      std::lock_guard<std::mutex> l(m_);
-      lines_.push_back(line);
-    });
-  }
-  ~LogLines() { foundation::setLogObserver(nullptr); }
-  bool contains(const std::string& part) {
-    std::lock_guard<std::mutex> l(m_);
-    for (const auto& line : lines_)
-      if (line.find(part) != std::string::npos) return true;
-    return false;
-  }
-
- private:
-  std::mutex m_;
-  std::vector<std::string> lines_;
-};
+using testenv::LogLines;
 
 // Puts the pointer where no test looks for its pattern (the compositor draws the cursor into every frame).
 void parkPointer() {

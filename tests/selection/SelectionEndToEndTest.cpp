@@ -13,7 +13,7 @@
 #include "DecodedMedia.h"
 #include "UiTest.h"
 #include "MediaProbe.h"
-#include "PulseProbe.h"
+#include "ServerGuard.h"
 #include "engine/EncodeManager.h"
 #include "kit/QVButton.h"
 #include "platform/audio/AudioHardware.h"
@@ -44,32 +44,7 @@ bool near(QRgb p, uint32_t rgb, int tol = 40) {
          std::abs(qBlue(p) - int(rgb & 0xff)) <= tol;
 }
 
-// The sound server's defaults before the recorder switched them, given back with the aggregate devices gone at
-// the end, so that the other tests on the server find it as it was.
-class ServerGuard : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (!testenv::havePulse()) return;
-    testaudio::PulseProbe probe;
-    sink_ = probe.defaultSink();
-    source_ = probe.defaultSource();
-  }
-  void TearDown() override {
-    if (!testenv::havePulse() || sink_.empty()) return;
-    for (const char* name : {"LX-InputDevice", "LX-OutputDevice"}) {
-      std::vector<audio::DeviceInfo> found;
-      audio::AudioHardware::shared().findAggregateDevices(name, found);
-      for (const auto& d : found) audio::AudioHardware::shared().destroyAggregateDevice(d.deviceID);
-    }
-    testaudio::PulseProbe probe;
-    probe.setDefaultSink(sink_);
-    probe.setDefaultSource(source_);
-  }
-
- private:
-  std::string sink_, source_;
-};
-const auto* const kServerGuard = ::testing::AddGlobalTestEnvironment(new ServerGuard);
+const auto* const kServerGuard = ::testing::AddGlobalTestEnvironment(new testaudio::ServerGuard);
 
 // The screen's pixel at a root position, as the display shows it now.
 QRgb screenPixel(int x, int y) {
@@ -164,6 +139,14 @@ class SelectionEndToEnd : public ::testing::Test {
     })) << "the pattern is not on the display";
     return window;
   }
+  // The recording opens and its picture is width x height.
+  static void expectVideoSize(const std::string& path, int width, int height) {
+    const mediaprobe::Info info = mediaprobe::probe(path);
+    ASSERT_TRUE(info.opened) << path << ": " << info.error;
+    ASSERT_TRUE(info.video());
+    EXPECT_EQ(info.video()->width, width);
+    EXPECT_EQ(info.video()->height, height);
+  }
   // The pattern of a window whose top-left corner lies at (x0, y0) of the picture.
   static void expectPattern(const QImage& picture, int x0, int y0) {
     auto at = [&](int x, int y) { return picture.pixel(x0 + x, y0 + y); };
@@ -248,11 +231,7 @@ TEST_F(SelectionEndToEnd, FullScreenRecordingIsTheWholeScreenEvenAndUndimmed) {
   testenv::runMainLoop(1.5);
   stop();
 
-  const mediaprobe::Info info = mediaprobe::probe(path);
-  ASSERT_TRUE(info.opened) << path << ": " << info.error;
-  ASSERT_TRUE(info.video());
-  EXPECT_EQ(info.video()->width, 1918);
-  EXPECT_EQ(info.video()->height, 1078);
+  ASSERT_NO_FATAL_FAILURE(expectVideoSize(path, 1918, 1078));
   const QImage picture = decoded::pictureAt(path, 1.0);
   ASSERT_EQ(picture.size(), QSize(1918, 1078));
   // The region's top-left is root (0, 2).
@@ -293,11 +272,7 @@ TEST_F(SelectionEndToEnd, DraggedAreaRecordsWhatLayUnderIt) {
   testenv::runMainLoop(1.5);
   stop();
 
-  const mediaprobe::Info info = mediaprobe::probe(path);
-  ASSERT_TRUE(info.opened) << path << ": " << info.error;
-  ASSERT_TRUE(info.video());
-  EXPECT_EQ(info.video()->width, 378);
-  EXPECT_EQ(info.video()->height, 288);
+  ASSERT_NO_FATAL_FAILURE(expectVideoSize(path, 378, 288));
   const QImage picture = decoded::pictureAt(path, 1.0);
   ASSERT_EQ(picture.size(), QSize(378, 288));
   // The region: root x 180..558, y 132..420; no dashed border, bar or veil in it.
@@ -324,11 +299,7 @@ TEST_F(SelectionEndToEnd, SnappedWindowIsRecordedWholeWhenCoveredAndFollowedWhen
   testenv::runMainLoop(1.0);
   stop();
 
-  const mediaprobe::Info info = mediaprobe::probe(path);
-  ASSERT_TRUE(info.opened) << path << ": " << info.error;
-  ASSERT_TRUE(info.video());
-  EXPECT_EQ(info.video()->width, 320);
-  EXPECT_EQ(info.video()->height, 240);
+  ASSERT_NO_FATAL_FAILURE(expectVideoSize(path, 320, 240));
   for (double t : {0.5, 1.6, 2.7}) {
     SCOPED_TRACE(t);
     const QImage picture = decoded::pictureAt(path, t);
@@ -411,11 +382,7 @@ TEST_F(MainWindowSelection, DraggedAreaFromTheRecordButtonIsRecordedAndListed) {
   const std::vector<std::string> listed = listedPaths();
   ASSERT_FALSE(listed.empty());
   EXPECT_EQ(listed.front(), path);
-  const mediaprobe::Info info = mediaprobe::probe(path);
-  ASSERT_TRUE(info.opened) << path << ": " << info.error;
-  ASSERT_TRUE(info.video());
-  EXPECT_EQ(info.video()->width, 378);
-  EXPECT_EQ(info.video()->height, 288);
+  ASSERT_NO_FATAL_FAILURE(expectVideoSize(path, 378, 288));
   const QImage picture = decoded::pictureAt(path, 1.0);
   ASSERT_EQ(picture.size(), QSize(378, 288));
   expectPattern(picture, 20, 18);

@@ -101,6 +101,18 @@ class HotKeyRecording : public ::testing::Test {
     uitest::drain(50);
   }
   bool statusBecomes(unsigned long status) { return runUntil([&] { return recorder_->status == status; }); }
+  // The source chosen, Ctrl+1 starts a recording and, a second later, stops it: a video is listed.
+  void recordASecondByHotKey(QVButton* source) {
+    delegate_->fullScreenClicked(source);
+    uitest::drain(200);
+    type("ctrl+1");
+    ASSERT_TRUE(statusBecomes(QVRecordStatusRecording));
+    uitest::drain(1000);
+    type("ctrl+1");
+    ASSERT_TRUE(statusBecomes(QVRecordStatusStopped));
+    ASSERT_TRUE(runUntil([] { return !listEntries().empty(); }));
+    EXPECT_EQ(listEntries().front().toDict().at("isVideo").toInteger(), 1);
+  }
 
   std::unique_ptr<AppDelegate> delegate_;
   std::unique_ptr<HomeMainWindow> window_;
@@ -158,27 +170,11 @@ TEST_F(HotKeyRecording, SoundOnlyStartPauseResumeStopAndAScreenshot) {
 TEST_F(HotKeyRecording, CameraRecordingStartsAndStops) {
   testenv::ScopedCamera camera(std::make_shared<testenv::TestPatternCamera>());
   recorder_->selectedVideoDevice = testenv::TestPatternCamera::device();
-  delegate_->fullScreenClicked(delegate_->capureBtn);
-  uitest::drain(200);
-  type("ctrl+1");
-  ASSERT_TRUE(statusBecomes(QVRecordStatusRecording));
-  uitest::drain(1000);
-  type("ctrl+1");
-  ASSERT_TRUE(statusBecomes(QVRecordStatusStopped));
-  ASSERT_TRUE(runUntil([] { return !listEntries().empty(); }));
-  EXPECT_EQ(listEntries().front().toDict().at("isVideo").toInteger(), 1);
+  ASSERT_NO_FATAL_FAILURE(recordASecondByHotKey(delegate_->capureBtn));
 }
 
 TEST_F(HotKeyRecording, FullScreenRecordingStartsAndStops) {
-  delegate_->fullScreenClicked(delegate_->fullScreenBtn);
-  uitest::drain(200);
-  type("ctrl+1");
-  ASSERT_TRUE(statusBecomes(QVRecordStatusRecording));
-  uitest::drain(1000);
-  type("ctrl+1");
-  ASSERT_TRUE(statusBecomes(QVRecordStatusStopped));
-  ASSERT_TRUE(runUntil([] { return !listEntries().empty(); }));
-  EXPECT_EQ(listEntries().front().toDict().at("isVideo").toInteger(), 1);
+  ASSERT_NO_FATAL_FAILURE(recordASecondByHotKey(delegate_->fullScreenBtn));
 }
 
 TEST_F(HotKeyRecording, TrayAndMainMenuItemsDriveTheSameActions) {

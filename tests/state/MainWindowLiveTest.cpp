@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "PulseProbe.h"
+#include "ServerGuard.h"
 #include "kit/LevelViews.h"
 #include "platform/audio/AudioHardware.h"
 #include "kit/QVButton.h"
@@ -30,32 +30,7 @@ namespace {
 
 using testenv::xdotool;
 
-// The sound server's defaults before the recorder switched them, given back with the aggregate devices gone at
-// the end, so that the other tests on the server find it as it was.
-class ServerGuard : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (!testenv::havePulse()) return;
-    testaudio::PulseProbe probe;
-    sink_ = probe.defaultSink();
-    source_ = probe.defaultSource();
-  }
-  void TearDown() override {
-    if (!testenv::havePulse() || sink_.empty()) return;
-    for (const char* name : {"LX-InputDevice", "LX-OutputDevice"}) {
-      std::vector<audio::DeviceInfo> found;
-      audio::AudioHardware::shared().findAggregateDevices(name, found);
-      for (const auto& d : found) audio::AudioHardware::shared().destroyAggregateDevice(d.deviceID);
-    }
-    testaudio::PulseProbe probe;
-    probe.setDefaultSink(sink_);
-    probe.setDefaultSource(source_);
-  }
-
- private:
-  std::string sink_, source_;
-};
-const auto* const kServerGuard = ::testing::AddGlobalTestEnvironment(new ServerGuard);
+const auto* const kServerGuard = ::testing::AddGlobalTestEnvironment(new testaudio::ServerGuard);
 
 class MainWindowLive : public ::testing::Test {
  protected:

@@ -17,6 +17,7 @@
 #include "platform/ui/Window.h"
 #include "state/AppDelegate.h"
 #include "state/DialogControllers.h"
+#include "support/LogLines.h"
 
 namespace rctest {
 
@@ -99,27 +100,7 @@ class Alerts {
   std::vector<std::string> shown_;
 };
 
-// Console lines written while it lives.
-class LogLines {
- public:
-  LogLines() {
-    foundation::setLogObserver([this](const std::string& line) {
-      std::lock_guard<std::mutex> l(m_);
-      lines_.push_back(line);
-    });
-  }
-  ~LogLines() { foundation::setLogObserver(nullptr); }
-  bool contains(const std::string& part) {
-    std::lock_guard<std::mutex> l(m_);
-    for (const auto& line : lines_)
-      if (line.find(part) != std::string::npos) return true;
-    return false;
-  }
-
- private:
-  std::mutex m_;
-  std::vector<std::string> lines_;
-};
+using testenv::LogLines;
 
 // The recordings list as the recordings window reads it.
 inline foundation::PlistArray listEntries() {
