@@ -56,17 +56,26 @@ QVRecordManager::QVRecordManager() {
 
 QVRecordManager::~QVRecordManager() {
   stopDeviceWatch();
-  // No buffer may reach this object once it goes: detach the outputs, then let each queue finish what it runs.
-  for (const auto& output : std::vector<std::shared_ptr<capture::CaptureOutput>>{captureScreenOutput, captureVideoOutput,
-                                                                                audioDataOutput})
-    if (output) output->setSampleBufferDelegate(nullptr, nullptr);
-  for (const auto& session : {captureScreenSession, captureVideoSession, captureAudioSession})
-    if (session) session->stopRunning();
-  for (const auto& queue : {screenOutputQueue, videoOutputQueue, audioOutputQueue})
-    if (queue) queue->sync([] {});
+  // No buffer may reach this object once it goes.
+  shutDownCapture();
   // Main-queue tasks cannot run while this runs on the main thread; the capture queues read the reference
   // until they are drained above.
   alive_.reset();
+}
+
+void QVRecordManager::shutDownCapture() {
+  // Detach the outputs first, then stop the sessions and let each queue finish what it runs.
+  for (const auto& output : std::vector<capture::CaptureOutputRef>{captureScreenOutput, captureVideoOutput,
+                                                                  audioDataOutput})
+    if (output) output->setSampleBufferDelegate(nullptr, nullptr);
+  for (const auto& session : {captureScreenSession, captureVideoSession, captureAudioSession})
+    if (session) session->stopRunning();
+  for (const auto& queue : {screenOutputQueue, videoOutputQueue, audioOutputQueue}) letGo(nullptr, queue);
+}
+
+void QVRecordManager::letGo(const capture::CaptureOutputRef& output, const dispatch::SerialQueueRef& queue) {
+  if (output) output->setSampleBufferDelegate(nullptr, nullptr);
+  if (queue) queue->sync([] {});
 }
 
 AppDelegate* QVRecordManager::shared() const { return AppDelegate::sharedInstance(); }

@@ -232,6 +232,9 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
   void captrueVideoInputEnable(bool on);
   void captrueAudioInputEnable(bool on);
   void captrueAudioInputEnable() { captrueAudioInputEnable(true); }
+  // Every capture off for good (the quit, the recorder's end): the outputs call the recorder no more, the
+  // sessions stop, and the capture queues have finished what they ran for it.
+  void shutDownCapture();
   capture::AudioSettings setupAudioSettings();
   void captureSessionStoppedRunningNotification(const capture::SessionNotification& n);
   void captureSessionRuntimeErrorNotification(const capture::SessionNotification& n);
@@ -305,6 +308,10 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
       field = std::move(value);
     }
   }
+  // An output the recorder lets go (replaced, or its session stopped) calls it no more, and the queue it
+  // delivered on has finished what it ran for it: what was still queued would reach a recorder that may be
+  // gone by the time it runs.
+  void letGo(const capture::CaptureOutputRef& output, const dispatch::SerialQueueRef& queue);
   void screenFramePath(const capture::SampleBufferRef& sampleBuffer);
   void cameraFramePath(const capture::SampleBufferRef& sampleBuffer);
   void observeSession(const capture::CaptureSessionRef& session);

@@ -82,6 +82,7 @@ void QVRecordManager::captrueScreenInputEnable(bool on) {
   if (!rect.isZero()) captureScreenInput->setCropRect(rect);
   if (captureScreenSession->canAddInput(captureScreenInput)) captureScreenSession->addInput(captureScreenInput);
 
+  letGo(captureScreenOutput, screenOutputQueue);
   setCaptureRef(screenOutputQueue, dispatch::SerialQueue::create("ScreenOutputQueue"));
   if (!screenOutputQueue) return;
   setCaptureRef(captureScreenOutput, std::make_shared<capture::VideoDataOutput>());
@@ -119,6 +120,7 @@ void QVRecordManager::captrueVideoInputEnable(bool on) {
     if (captureVideoSession->canAddInput(videoInput)) captureVideoSession->addInput(videoInput);
   }
 
+  letGo(captureVideoOutput, videoOutputQueue);
   setCaptureRef(videoOutputQueue, dispatch::SerialQueue::create("VideoOutputQueue"));
   if (!videoOutputQueue) return;
   setCaptureRef(captureVideoOutput, std::make_shared<capture::VideoDataOutput>());
@@ -193,6 +195,7 @@ void QVRecordManager::captrueAudioInputEnable(bool on) {
   }
   captureAudioSession->addInput(audioDeviceInput);
 
+  letGo(audioDataOutput, audioOutputQueue);
   setCaptureRef(audioDataOutput, std::make_shared<capture::AudioDataOutput>());
   audioDataOutput->setAudioSettings(setupAudioSettings());
   if (!captureAudioSession->canAddOutput(audioDataOutput)) {
@@ -275,6 +278,7 @@ void QVRecordManager::captureSessionStoppedRunningNotification(const capture::Se
   if (session == captureScreenSession) {
     if (captureScreenInput) session->removeInput(captureScreenInput);
     if (captureScreenOutput) session->removeOutput(captureScreenOutput);
+    letGo(captureScreenOutput, nullptr);
     setCaptureRef(captureScreenInput, {});
     setCaptureRef(captureScreenOutput, {});
     setCaptureRef(screenConnection, {});
@@ -282,6 +286,7 @@ void QVRecordManager::captureSessionStoppedRunningNotification(const capture::Se
   } else if (session == captureVideoSession) {
     if (videoInput) session->removeInput(videoInput);
     if (captureVideoOutput) session->removeOutput(captureVideoOutput);
+    letGo(captureVideoOutput, nullptr);
     setCaptureRef(videoInput, {});
     setCaptureRef(captureVideoOutput, {});
     setCaptureRef(videoConnection, {});
@@ -289,6 +294,7 @@ void QVRecordManager::captureSessionStoppedRunningNotification(const capture::Se
   } else if (session == captureAudioSession) {
     if (audioDeviceInput) session->removeInput(audioDeviceInput);
     if (audioDataOutput) session->removeOutput(audioDataOutput);
+    letGo(audioDataOutput, nullptr);
     setCaptureRef(audioDeviceInput, {});
     setCaptureRef(audioDataOutput, {});
     setCaptureRef(audioConnection, {});

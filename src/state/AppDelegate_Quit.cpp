@@ -22,6 +22,8 @@ void AppDelegate::quitSequence() {
     s->captrueVideoInputImageVC = nullptr;
   }
   recorder->captrueAudioInputEnable(false);
+  // The process ends next, with its statics: no capture thread may still be delivering then.
+  recorder->shutDownCapture();
   for (const auto& d : SonyxDevice::inputDevices())
     if (d.name == "LX-InputDevice") {
       recorder->destroyAggregateDevice(d.deviceID);

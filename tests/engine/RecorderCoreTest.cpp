@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 
 #include "engine/EncodeManager.h"
@@ -15,6 +16,7 @@
 #include "support/LogLines.h"
 #include "support/FakeAudioHardware.h"
 #include "support/TestEnv.h"
+#include "support/TestPatternCamera.h"
 
 using foundation::PlistDict;
 using foundation::PlistValue;
@@ -642,4 +644,47 @@ TEST_F(AudioDevicesTest, ScreenFramesWaitingForTheMainThreadAreBoundedInBytes) {
     encoder->stopEncoderEncode();
   }
   routingLibrary = nullptr;
+}
+
+// An output the recorder lets go (replaced when its capture opens again, or its session stopped) calls it no
+// more, and its queue has run what it still held for it: later it could reach a recorder already gone.
+TEST_F(AudioDevicesTest, OutputsLetGoNoLongerCallTheRecorder) {
+  testenv::ensureGuiApplication();
+  noSoundServer();
+  install({F::input(2, "Built-in Microphone", "mic"), F::loopback(30), F::output(20, "Built-in Output", "out")});
+  testenv::ScopedCamera camera(std::make_shared<testenv::TestPatternCamera>());
+  QVRecordManager recorder;
+  AppDelegate::sharedInstance();
+  struct Case {
+    const char* name;
+    std::function<void(bool)> enable;
+    std::function<capture::CaptureOutputRef()> output;
+    std::function<dispatch::SerialQueueRef()> queue;
+    std::function<capture::CaptureSessionRef()> session;
+  };
+  const Case cases[] = {
+      {"camera", [&](bool on) { recorder.captrueVideoInputEnable(on); }, [&] { return recorder.captureVideoOutput; },
+       [&] { return recorder.videoOutputQueue; }, [&] { return recorder.captureVideoSession; }},
+      {"screen", [&](bool on) { recorder.captrueScreenInputEnable(on); }, [&] { return recorder.captureScreenOutput; },
+       [&] { return recorder.screenOutputQueue; }, [&] { return recorder.captureScreenSession; }},
+  };
+  for (const auto& c : cases) {
+    c.enable(true);
+    const capture::CaptureOutputRef first = c.output();
+    const dispatch::SerialQueueRef firstQueue = c.queue();
+    ASSERT_TRUE(first && firstQueue) << c.name;
+    EXPECT_EQ(first->sampleBufferDelegate(), &recorder) << c.name;
+    testenv::runMainLoop(0.1);
+    c.enable(true);
+    EXPECT_EQ(first->sampleBufferDelegate(), nullptr) << c.name << ": replaced";
+    EXPECT_EQ(firstQueue->pendingCount(), 0u) << c.name;
+
+    const capture::CaptureOutputRef second = c.output();
+    const capture::CaptureSessionRef session = c.session();
+    c.enable(false);
+    recorder.captureSessionStoppedRunningNotification({capture::SessionEvent::DidStopRunning, session, {}});
+    EXPECT_FALSE(c.output()) << c.name;
+    EXPECT_EQ(second->sampleBufferDelegate(), nullptr) << c.name << ": its session stopped";
+  }
+
 }

@@ -225,10 +225,14 @@ TEST_F(RecorderEndToEnd, FullScreenRecordingShowsTheDisplayWithMicrophoneSound) 
   const auto window = showPattern();
   const std::vector<audio::DeviceID> aggregatesBefore = aggregateIDs();
   LogLines log;
+  const auto starting = Clock::now();
   const std::string path = startFullScreen();
   const auto recording = Clock::now();
   testenv::runMainLoop(3.0);
   const double recorded = since(recording);
+  // The sound counts from the moment the start begins, the pictures from the first frame: a slow start (a
+  // sanitizer build) lengthens the sound only.
+  const double sinceStarting = since(starting);
   recorder->stopRecording();
   EXPECT_EQ(recorder->status, QVRecordStatusStopped);
   EXPECT_FALSE(app->recording);
@@ -250,7 +254,8 @@ TEST_F(RecorderEndToEnd, FullScreenRecordingShowsTheDisplayWithMicrophoneSound) 
     EXPECT_GT(info.video()->span, recorded - 0.6);
   }
   EXPECT_EQ(info.audio()->codec, "aac");
-  EXPECT_LT(info.audio()->span, recorded + 0.2) << "sound from before the start";
+  EXPECT_LT(info.audio()->span, sinceStarting + 0.3)
+      << "sound from before the start (the start took " << sinceStarting - recorded << " s)";
   expectTone(path, kMicHz);
 
   const QImage picture = decoded::pictureAt(path, 1.5);
@@ -288,10 +293,12 @@ TEST_F(RecorderEndToEnd, PausedStretchIsLeftOut) {
   SystemSoundTone tone(kLoopHz);
   // The stretches are measured where they begin and end: a slow start or stop (a loaded machine, a sanitizer
   // build) lengthens neither.
+  const auto starting = Clock::now();
   const std::string path = startFullScreen(QVRecordAudioTypeSystem);
   const auto recording = Clock::now();
   testenv::runMainLoop(1.0);
   const double before = since(recording);
+  const double soundBefore = since(starting);  // the sound counts from the moment the start begins
   recorder->pauseRecording();
   EXPECT_EQ(recorder->status, QVRecordStatusPaused);
   testenv::runMainLoop(2.0);
@@ -300,23 +307,24 @@ TEST_F(RecorderEndToEnd, PausedStretchIsLeftOut) {
   EXPECT_EQ(recorder->status, QVRecordStatusResumed);
   testenv::runMainLoop(1.0);
   const double recorded = before + since(resumed);
+  const double soundRecorded = soundBefore + since(resumed);
   recorder->stopRecording();
   recorder->env.checkCaptureAudio = granted;
 
   // A kept pause would add its 2 s; a busy machine may lose up to the last moment's frames and sound (the
   // hand-offs that are still queued at the stop find the encoder idle).
-  auto expectRecorded = [&](double seconds, const char* what) {
-    EXPECT_LT(seconds, recorded + 0.3) << what;
+  auto expectRecorded = [&](double seconds, const char* what, double upTo) {
+    EXPECT_LT(seconds, upTo + 0.3) << what;
     EXPECT_GT(seconds, recorded - 0.6) << what;
   };
   const mediaprobe::Info info = mediaprobe::probe(path);
   ASSERT_TRUE(info.opened) << info.error;
   ASSERT_TRUE(info.audio());
-  expectRecorded(info.audio()->span, "sound is left out of the pause too");
+  expectRecorded(info.audio()->span, "sound is left out of the pause too", soundRecorded);
   if (!testenv::kSanitizerBuild) {
     ASSERT_TRUE(info.video());
-    expectRecorded(info.length(), "length");
-    expectRecorded(info.video()->span, "picture");
+    expectRecorded(info.length(), "length", soundRecorded);
+    expectRecorded(info.video()->span, "picture", recorded);
   }
   expectTone(path, kLoopHz);
 }

@@ -204,8 +204,11 @@ TEST_F(SharedStateTest, QuitDestroysTheAggregatesAndGivesBackTheDefaults) {
   recorder->loadLXInputDevice();
   recorder->loadLXOutPutDevice();
   recorder->switchRecordType(QVRecordAudioTypeBoth);
+  recorder->captrueScreenInputEnable(true);
   ASSERT_NE(fake_.defaultInput, 2u);
   app->quitSequence();
+  ASSERT_TRUE(recorder->captureScreenOutput);
+  EXPECT_EQ(recorder->captureScreenOutput->sampleBufferDelegate(), nullptr) << "screen capture still delivering";
   for (const auto& d : fake_.table) {
     EXPECT_NE(d.name, "LX-InputDevice");
     EXPECT_NE(d.name, "LX-OutputDevice");

@@ -33,8 +33,13 @@ int main(int argc, char** argv) {
     ::setenv("PULSE_SERVER", server && *server ? server : "unix:/nonexistent/no-pipewire-server", 1);
   }
 
-  const char* needs = std::getenv("SCREENTAKE_TEST_NEEDS");
-  if (!needs || std::string(needs).find("x11") == std::string::npos) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  const char* needsText = std::getenv("SCREENTAKE_TEST_NEEDS");
+  const std::string needs = needsText ? needsText : "";
+  if (needs.find("x11") == std::string::npos) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // Under ctest, tests that do not hold the sound server's lock run beside those that do: they must not reach
+  // it (the recorder's aggregate devices there are found and replaced by name).
+  if (needsText && needs.find("pulse") == std::string::npos)
+    ::setenv("PULSE_SERVER", "unix:/nonexistent/screentake/native", 1);
 
   ::testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
