@@ -230,8 +230,15 @@ TEST_F(PulseLayer, InputAggregateCarriesTheMicrophoneAndTheLoopback) {
 
   auto tone = std::make_unique<testaudio::Tone>("BlackHole2ch_UID", 1000);
   ASSERT_TRUE(tone->playing());
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the loopback streams start up
-  std::vector<float> heard = probe.record(d.sourceName, 1.5);
+  // The loopback streams start up, and on a loaded machine the stand-in microphone may deliver late: listen in
+  // half seconds until both are heard, for 5 s at the most.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::vector<float> heard;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  do {
+    heard = probe.record(d.sourceName, 0.5);
+  } while (!(testaudio::toneAmplitude(heard, 440) > kHeard && testaudio::toneAmplitude(heard, 1000) > kHeard) &&
+           std::chrono::steady_clock::now() < end);
   tone.reset();
   ASSERT_FALSE(heard.empty());
   EXPECT_GT(testaudio::toneAmplitude(heard, 440), kHeard) << "the microphone";
