@@ -686,5 +686,4 @@ TEST_F(AudioDevicesTest, OutputsLetGoNoLongerCallTheRecorder) {
     EXPECT_FALSE(c.output()) << c.name;
     EXPECT_EQ(second->sampleBufferDelegate(), nullptr) << c.name << ": its session stopped";
   }
-
 }
