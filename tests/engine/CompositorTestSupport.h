@@ -1,14 +1,11 @@
 #pragma once
-// Pixel access and log capture shared by the compositor tests.
+// Pixel access shared by the compositor tests; the console-line collector they use.
 #include <QImage>
 
 #include <cstdint>
 #include <cstdlib>
-#include <mutex>
-#include <string>
-#include <vector>
 
-#include "platform/foundation/Log.h"
+#include "support/LogLines.h"
 
 namespace comptest {
 
@@ -33,31 +30,5 @@ inline QImage solidFrame(int w, int h, QRgb colour) {
   img.fill(colour);
   return img;
 }
-
-// Collects the console lines written while it lives.
-class LogCapture {
- public:
-  LogCapture() {
-    foundation::setLogObserver([this](const std::string& line) {
-      std::lock_guard<std::mutex> l(m_);
-      lines_.push_back(line);
-    });
-  }
-  ~LogCapture() { foundation::setLogObserver(nullptr); }
-  std::vector<std::string> lines() {
-    std::lock_guard<std::mutex> l(m_);
-    return lines_;
-  }
-  size_t count(const std::string& prefix) {
-    size_t n = 0;
-    for (const auto& s : lines())
-      if (s.rfind(prefix, 0) == 0) ++n;
-    return n;
-  }
-
- private:
-  std::mutex m_;
-  std::vector<std::string> lines_;
-};
 
 }  // namespace comptest

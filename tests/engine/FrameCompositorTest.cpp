@@ -184,7 +184,7 @@ TEST(PixelBuffers, TwiceTheSizeIsScaledDownToTheFrame) {
 }
 
 TEST(PixelBuffers, NoFrameIsMadeAndLoggedOnce) {
-  comptest::LogCapture log;
+  testenv::LogLines log;
   FrameCompositor compositor;
   ClickState click;
   QImage frame = solidFrame(10, 10, kGrey);
@@ -192,10 +192,10 @@ TEST(PixelBuffers, NoFrameIsMadeAndLoggedOnce) {
     EXPECT_TRUE(compositor.appendMouseCursor(frame, inputs({0, 0, 0, 10}, {}), click).isNull());
   QImage none;
   EXPECT_TRUE(compositor.appendMouseCursor(none, inputs({0, 0, 10, 10}, {}), click).isNull());
-  EXPECT_EQ(log.count("No frame made"), 1u);
+  EXPECT_EQ(log.countStartingWith("No frame made"), 1u);
   EXPECT_FALSE(compositor.appendMouseCursor(frame, inputs({0, 0, 10, 10}, {}), click).isNull());
   EXPECT_TRUE(compositor.appendMouseCursor(frame, inputs({0, 0, 10.5, 0.9}, {}), click).isNull());
-  EXPECT_EQ(log.count("No frame made"), 2u) << "a new run of failures is logged again";
+  EXPECT_EQ(log.countStartingWith("No frame made"), 2u) << "a new run of failures is logged again";
   EXPECT_TRUE(compositor.appendMouseCursor(frame, inputs({0, 0, 1e6, 1e6}, {}), click).isNull())
       << "a frame too large to allocate";
 }
@@ -279,7 +279,7 @@ void expectRing(const QImage& out, int cx, int cy, int r, const std::string& wha
 }  // namespace
 
 TEST(ClickRing, LivesFourteenFramesAtThePositionOfItsFirstFrame) {
-  comptest::LogCapture log;
+  testenv::LogLines log;
   RingFixture f;
   // Cursor centre (107, 53): ring centre at column 107, row 67 for every frame, though the mouse moves.
   for (int k = 1; k <= 14; ++k) {
@@ -291,7 +291,7 @@ TEST(ClickRing, LivesFourteenFramesAtThePositionOfItsFirstFrame) {
   EXPECT_TRUE(sameImage(last, solidFrame(200, 120, kBlack))) << "15th frame: the ring is gone";
   EXPECT_FALSE(f.click.isCursorClick);
   EXPECT_EQ(f.click.cursorEffectWidth, 0);
-  EXPECT_EQ(log.count("self.cursorEffectWidth:"), 14u);
+  EXPECT_EQ(log.countStartingWith("self.cursorEffectWidth:"), 14u);
   EXPECT_EQ(log.lines().front(), "self.cursorEffectWidth:32.000000");
 }
 
@@ -334,7 +334,7 @@ TEST(ClickRing, CompositedHighlightSkipMatchesTheStep) {
 // --- Window mode ----------------------------------------------------------------------------------------
 
 TEST(WindowMode, FollowsTheChosenWindowAndPlacesTheCursorInIt) {
-  comptest::LogCapture log;
+  testenv::LogLines log;
   QRectF bounds(101, 51, 201, 121);
   std::vector<QRectF> screenRects;
   std::vector<std::vector<int64_t>> windowLists;
@@ -377,5 +377,5 @@ TEST(WindowMode, FollowsTheChosenWindowAndPlacesTheCursorInIt) {
   w.imageOfWindows = [](const std::vector<int64_t>&, const QRectF&) { return QImage(); };
   EXPECT_TRUE(compositor.getCapturedImage(w, in, click).isNull());
   EXPECT_TRUE(compositor.getCapturedImage(w, in, click).isNull());
-  EXPECT_EQ(log.count("No frame made"), 1u);
+  EXPECT_EQ(log.countStartingWith("No frame made"), 1u);
 }

@@ -244,7 +244,7 @@ TEST(WatermarkText, CacheRendersOnlyWhenTheTextOrItsAttributesChange) {
 }
 
 TEST(WatermarkText, MissingFontFallsBackToTheSystemFontOfSize20) {
-  comptest::LogCapture log;
+  testenv::LogLines log;
   const QString system = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
   struct Case {
     std::string name;
@@ -261,7 +261,7 @@ TEST(WatermarkText, MissingFontFallsBackToTheSystemFontOfSize20) {
     EXPECT_EQ(f.family(), c.family) << c.name;
     EXPECT_EQ(f.pixelSize(), c.pixelSize) << c.name;
   }
-  EXPECT_EQ(log.count("Watermark font"), 1u);
+  EXPECT_EQ(log.countStartingWith("Watermark font"), 1u);
 }
 
 namespace {
@@ -310,7 +310,7 @@ std::string writeFile(const std::string& name, const std::string& bytes) {
 }  // namespace
 
 TEST(WatermarkFile, BadFilesAreSkippedWithALogLine) {
-  comptest::LogCapture log;
+  testenv::LogLines log;
   struct Case {
     const char* what;
     std::string path;
@@ -321,8 +321,8 @@ TEST(WatermarkFile, BadFilesAreSkippedWithALogLine) {
       {"huge", writeFile("huge.png", pngAnnouncing(10000, 10000))},
   };
   for (const auto& c : cases) EXPECT_TRUE(loadWatermarkImage(c.path).isNull()) << c.what;
-  EXPECT_EQ(log.count("Watermark image"), std::size(cases));
-  EXPECT_EQ(log.count("Watermark image too large (10000x10000)"), 1u) << "refused before decoding";
+  EXPECT_EQ(log.countStartingWith("Watermark image"), std::size(cases));
+  EXPECT_EQ(log.countStartingWith("Watermark image too large (10000x10000)"), 1u) << "refused before decoding";
 
   const std::string good = testenv::home() + "/good.png";
   ASSERT_TRUE(solidFrame(30, 20, kRed).save(QString::fromStdString(good)));

@@ -28,6 +28,17 @@ class LogLines {
     return n;
   }
   bool contains(const std::string& part) { return count(part) > 0; }
+  // How many lines begin with the text.
+  size_t countStartingWith(const std::string& prefix) {
+    std::lock_guard<std::mutex> l(m_);
+    size_t n = 0;
+    for (const auto& line : lines_) n += line.rfind(prefix, 0) == 0;
+    return n;
+  }
+  std::vector<std::string> lines() {
+    std::lock_guard<std::mutex> l(m_);
+    return lines_;
+  }
 
  private:
   std::mutex m_;
