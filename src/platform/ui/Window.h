@@ -176,7 +176,7 @@ class Window : public Responder {
   void makeKeyWindow();
   void makeMainWindow();
   bool isVisible() const;
-  bool isKeyWindow() const;
+  virtual bool isKeyWindow() const;
   bool isMainWindow() const;
   virtual bool canBecomeKeyWindow() const;
   virtual bool canBecomeMainWindow() const;
