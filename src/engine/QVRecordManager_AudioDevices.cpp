@@ -46,6 +46,8 @@ bool QVRecordManager::isFirstPassMicrophone(const std::string& n) {
 
 void QVRecordManager::prepareDevice() {
   TZLOG_TRACE();
+  // A switch still queued names the aggregates about to be replaced.
+  waitForDefaultSwitches();
   const std::vector<SonyxDevice> inputs = SonyxDevice::inputDevices();
   const std::vector<SonyxDevice> outputs = SonyxDevice::outputDevices();
   const bool recording = status != QVRecordStatusStopped;
@@ -255,7 +257,7 @@ int32_t QVRecordManager::destroyAggregateDevice(uint32_t deviceID) {
   if (status != audio::kNoError)
     std::printf("destroyAggregateDevice Error: %d\n", status);
   else
-    std::printf("destroyAggregateDevice success");
+    std::printf("destroyAggregateDevice success\n");
   std::fflush(stdout);
   return status;
 }
@@ -278,9 +280,16 @@ int32_t QVRecordManager::switchRecordType(unsigned long type) {
   if (aggregateOutputDevice) selectOutputDevice = *aggregateOutputDevice;
 
   if (selectInputDevice || selectOutputDevice) rememberSystemDefaults();
-  if (selectInputDevice) setSystemDefaultInput(*selectInputDevice);
-  if (selectOutputDevice) setSystemDefaultOutPut(*selectOutputDevice);
+  if (!defaultsQueue_) defaultsQueue_ = dispatch::SerialQueue::create("AudioDefaultsQueue");
+  defaultsQueue_->async([this, in = selectInputDevice, out = selectOutputDevice] {
+    if (in) setSystemDefaultInput(*in);
+    if (out) setSystemDefaultOutPut(*out);
+  });
   return 0;
+}
+
+void QVRecordManager::waitForDefaultSwitches() {
+  if (defaultsQueue_) defaultsQueue_->sync([] {});
 }
 
 int32_t QVRecordManager::setSystemDefaultInput(const SonyxDevice& device) {
@@ -312,6 +321,7 @@ void QVRecordManager::rememberSystemDefaults() {
 }
 
 void QVRecordManager::restoreSystemDefaults() {
+  waitForDefaultSwitches();
   foundation::UserDefaults& d = foundation::UserDefaults::standard();
   const std::string inUID = d.stringForKey("PreviousDefaultInputUID");
   const std::string outUID = d.stringForKey("PreviousDefaultOutputUID");

@@ -176,6 +176,7 @@ TEST_F(AudioDevicesTest, SwitchRecordTypeSetsTheDefaultsByTable) {
   for (const auto& c : cases) {
     fake_->defaultsSet.clear();
     EXPECT_EQ(recorder.switchRecordType(c.type), 0);
+    recorder.waitForDefaultSwitches();
     EXPECT_EQ(recorder.recordAudioType, c.type);
     EXPECT_EQ(recorder.selectInputDevice->name, c.input) << c.type;
     EXPECT_EQ(recorder.selectOutputDevice->name, "LX-OutputDevice");
@@ -183,6 +184,30 @@ TEST_F(AudioDevicesTest, SwitchRecordTypeSetsTheDefaultsByTable) {
     EXPECT_EQ(fake_->defaultsSet[0].second, recorder.selectInputDevice->deviceID);
   }
   // The defaults found before the first switch come back at quit.
+  recorder.restoreSystemDefaults();
+  EXPECT_EQ(fake_->defaultInput, 2u);
+  EXPECT_EQ(fake_->defaultOutput, 20u);
+}
+
+// A session manager that confirms a new default only after a while holds up no main-thread call: the
+// switches run in order off it, and the quit gives the old defaults back after them.
+TEST_F(AudioDevicesTest, ASlowDefaultSwitchDoesNotHoldTheCaller) {
+  install({F::input(2, "Built-in Microphone", "mic"), F::loopback(30), F::output(20, "Built-in Output", "out")});
+  fake_->defaultInput = 2;
+  fake_->defaultOutput = 20;
+  QVRecordManager recorder;
+  recorder.loadLXInputDevice();
+  recorder.loadLXOutPutDevice();
+  fake_->setDefaultDelay = std::chrono::milliseconds(1000);
+  const auto before = std::chrono::steady_clock::now();
+  recorder.switchRecordType(QVRecordAudioTypeMicrophone);
+  recorder.switchRecordType(QVRecordAudioTypeBoth);
+  const auto held = std::chrono::steady_clock::now() - before;
+  EXPECT_LT(held, std::chrono::milliseconds(500)) << "the caller waited for the sound server";
+  recorder.waitForDefaultSwitches();
+  ASSERT_EQ(fake_->defaultsSet.size(), 4u);
+  EXPECT_EQ(fake_->defaultInput, recorder.aggregateInputDevcie->deviceID);
+  fake_->setDefaultDelay = std::chrono::milliseconds(0);
   recorder.restoreSystemDefaults();
   EXPECT_EQ(fake_->defaultInput, 2u);
   EXPECT_EQ(fake_->defaultOutput, 20u);
