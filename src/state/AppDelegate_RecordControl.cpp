@@ -225,11 +225,18 @@ void AppDelegate::stopRecordingSequence(bool forQuit) {
     setHidden(superviewOf(c->screenItempopBtn), screens.size() < 2);
 
   foundation::UserDefaults& d = foundation::UserDefaults::standard();
+  // A once-only rule ends with the recording it applied to; one chosen during this recording waits for the next.
   if (s->isAutoStopOnce) {
     d.setInteger(0, "IsAutoStop");
     s->isAutoStop = false;
+    s->isAutoStopOnce = false;
   }
-  if (s->isAutoSplitOnce) d.setInteger(0, "SplitType");
+  if (s->isAutoSplitOnceDeferred) {
+    s->isAutoSplitOnceDeferred = false;
+  } else if (s->isAutoSplitOnce) {
+    d.setInteger(0, "SplitType");
+    s->isAutoSplitOnce = false;
+  }
 
   // The idle layout.
   const bool soundOnly = source == QVRecordVideoTypeAudioOnly;
