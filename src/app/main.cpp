@@ -1,5 +1,6 @@
 // The entry: the application, its delegate (the main-window instance) and the main window.
 #include "dialogs/LimitDialogs.h"
+#include "dialogs/QVSetsWindowController.h"
 #include "platform/ui/Application.h"
 #include "selection/QVRecordScreenWindowController.h"
 #include "state/AppDelegate.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   if (!app.claimSingleInstance("io.screentake.Screentake")) return 0;
   Copypast::install();
   selection::QVRecordScreenWindowController::install();
+  dialogs::QVSetsWindowController::install();
   dialogs::installLimitDialogs();
   app.terminateOnSignals();
   AppDelegate delegate;
