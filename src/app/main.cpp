@@ -1,6 +1,7 @@
 // The entry: the application, its delegate (the main-window instance) and the main window.
 #include "dialogs/LimitDialogs.h"
 #include "dialogs/QVSetsWindowController.h"
+#include "library/FileListWindowController.h"
 #include "platform/ui/Application.h"
 #include "selection/QVRecordScreenWindowController.h"
 #include "state/AppDelegate.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   selection::QVRecordScreenWindowController::install();
   dialogs::QVSetsWindowController::install();
   dialogs::installLimitDialogs();
+  library::FileListWindowController::install();
   app.terminateOnSignals();
   AppDelegate delegate;
   app.setDelegate(&delegate);

@@ -59,7 +59,8 @@ std::optional<bool> gtkPrefersDark() {
     if (name.isEmpty()) return std::nullopt;
     return name.toLower().contains("dark");
   };
-  if (auto env = byName(qEnvironmentVariable("GTK_THEME").section(':', 0, 0))) return env;
+  // "Name" or "Name:variant" ("Adwaita:dark").
+  if (auto env = byName(qEnvironmentVariable("GTK_THEME"))) return env;
   QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
   if (config.isEmpty()) config = QDir::homePath() + "/.config";
   for (const char* folder : {"/gtk-4.0/settings.ini", "/gtk-3.0/settings.ini"}) {

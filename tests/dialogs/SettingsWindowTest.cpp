@@ -451,3 +451,17 @@ TEST_F(SettingsWindowTest, PicturesOfEverySectionInEnglishAndChinese) {
     uitest::click(*c.textWatermarkBtn);
   }
 }
+
+TEST(SystemAppearance, TheGtkThemeDecidesWithoutThePortal) {
+  // No portal answers on the test machine's private bus; without any preference the window is dark.
+  const struct {
+    const char* theme;
+    bool dark;
+  } cases[] = {{"Adwaita", false}, {"Adwaita:dark", true}, {"Yaru-dark", true}, {"", true}};
+  for (const auto& k : cases) {
+    if (*k.theme) setenv("GTK_THEME", k.theme, 1);
+    else unsetenv("GTK_THEME");
+    EXPECT_EQ(dialogs::systemAppearanceIsDark(), k.dark) << k.theme;
+  }
+  unsetenv("GTK_THEME");
+}
