@@ -12,6 +12,7 @@
 #include "state/AppDelegate.h"
 #include "state/CommonServices.h"
 #include "state/LanguageManager.h"
+#include "state/OnceOnlyRules.h"
 
 namespace dialogs {
 
@@ -189,7 +190,7 @@ void AutoSplitSetsWindow::okBtnAction() {
   const bool once = isOn(onceRadio);
   s->isAutoSplitOnce = once && type != kSplitOff;
   // A split chosen while a recording runs starts with the next one: this recording's stop must not end it.
-  s->isAutoSplitOnceDeferred = s->isAutoSplitOnce && encoder->isWorking;
+  OnceOnlyRules::isAutoSplitOnceDeferred() = s->isAutoSplitOnce && encoder->isWorking;
   if (time) encoder->splitTime = static_cast<int32_t>(*time);
   if (size) encoder->splitSize = static_cast<int32_t>(*size);
   d.setInteger(type, "SplitType");

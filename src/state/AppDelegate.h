@@ -289,8 +289,6 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   std::atomic<bool> isAutoStop{false};
   std::atomic<bool> isAutoStopOnce{false};
   std::atomic<bool> isAutoSplitOnce{false};
-  // The once-only split was chosen while a recording ran: it applies to the next recording, not that one.
-  std::atomic<bool> isAutoSplitOnceDeferred{false};
   std::atomic<double> autoStop_StartTime{0};
   std::atomic<double> autoStop_Duration{0};
 

@@ -16,6 +16,7 @@
 #include "state/CapturePermissions.h"
 #include "state/FileListStore.h"
 #include "state/LanguageManager.h"
+#include "state/OnceOnlyRules.h"
 #include "state/QVAlertBlocks.h"
 #include "state/TZLog.h"
 
@@ -76,6 +77,11 @@ void showRecordingRows(AppDelegate* c) {
 }
 
 }  // namespace
+
+std::atomic<bool>& OnceOnlyRules::isAutoSplitOnceDeferred() {
+  static std::atomic<bool> deferred{false};
+  return deferred;
+}
 
 AppDelegate* AppDelegate::controls() {
   if (ui::Application* app = ui::Application::shared())
@@ -240,8 +246,8 @@ void AppDelegate::stopRecordingSequence(bool forQuit) {
     s->isAutoStop = false;
     s->isAutoStopOnce = false;
   }
-  if (s->isAutoSplitOnceDeferred) {
-    s->isAutoSplitOnceDeferred = false;
+  if (OnceOnlyRules::isAutoSplitOnceDeferred()) {
+    OnceOnlyRules::isAutoSplitOnceDeferred() = false;
   } else if (s->isAutoSplitOnce) {
     d.setInteger(0, "SplitType");
     s->isAutoSplitOnce = false;

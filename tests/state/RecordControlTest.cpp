@@ -17,6 +17,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Workspace.h"
 #include "state/LanguageManager.h"
+#include "state/OnceOnlyRules.h"
 #include "state/CapturePermissions.h"
 #include "state/FileListStore.h"
 #include "support/FakeAudioHardware.h"
@@ -404,7 +405,7 @@ TEST_F(RecordControlTest, StopResetsOnceOnlyChoicesAndQuitsWhenAsked) {
   startCamera();
   d.setInteger(1, "SplitType");
   shared_->isAutoSplitOnce = true;
-  shared_->isAutoSplitOnceDeferred = true;
+  OnceOnlyRules::isAutoSplitOnceDeferred() = true;
   main_.recordScreenClicked();
   EXPECT_EQ(d.integerForKey("SplitType"), 1);
   EXPECT_TRUE(shared_->isAutoSplitOnce);
