@@ -195,8 +195,10 @@ void QVClipWindowController::clipScreen() {
 // ---------------------------------------------------------------- QVClipScreenManager
 
 QVClipScreenManager& QVClipScreenManager::sharedInstance() {
-  static QVClipScreenManager manager;  // made once, safely under concurrent first calls
-  return manager;
+  // Made once, safely under concurrent first calls; never destroyed, so that no window or sound outlives the
+  // application at exit.
+  static QVClipScreenManager* manager = new QVClipScreenManager;
+  return *manager;
 }
 
 QVClipScreenManager::QVClipScreenManager() {
