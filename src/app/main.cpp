@@ -1,5 +1,6 @@
 // The entry: the application, its delegate (the main-window instance) and the main window.
 #include "annotation/DrawSettingsWindowController.h"
+#include "dialogs/LimitDialogs.h"
 #include "dialogs/QVSetsWindowController.h"
 #include "library/FileListWindowController.h"
 #include "platform/ui/Application.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   selection::QVRecordScreenWindowController::install();
   DrawSettingsWindowController::install();
   dialogs::QVSetsWindowController::install();
+  dialogs::installLimitDialogs();
   library::FileListWindowController::install();
   app.terminateOnSignals();
   AppDelegate delegate;
