@@ -1,10 +1,11 @@
 // The window-list and screen-image helpers: the dictionaries' rules as tables (an application without an
 // icon, a window without an owner name, a display without a product name, EDID names), and on the test
-// display the windows of this process, the applications of two child processes (one with an icon), the
+// display the windows of this process, the applications of two xmessage processes (one with an icon), the
 // displays, and pictures of a rectangle with a test window left out.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/randr.h>
@@ -61,61 +62,47 @@ bool has(const MonitorDict& d, const char* key) { return d.count(key) != 0; }
 
 uint32_t rgb(const ui::Image& img, int x, int y) { return img.toQImage().pixel(x, y) & 0xffffff; }
 
-// A window of another process: forked, it shows the window and waits until the test closes the pipe.
+// A window of another program: xmessage, started with an argument vector and ended by its pid.
 class ChildWindow {
  public:
-  ChildWindow(int x, int y, uint32_t rgb, const std::string& cls, bool icon) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[1]);
-      xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-      xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-      const xcb_window_t w = xcb_generate_id(c);
-      uint32_t values[] = {rgb};
-      xcb_create_window(c, XCB_COPY_FROM_PARENT, w, s->root, static_cast<int16_t>(x), static_cast<int16_t>(y), 120, 90,
-                        0, XCB_WINDOW_CLASS_INPUT_OUTPUT, s->root_visual, XCB_CW_BACK_PIXEL, values);
-      const std::string klass = cls + "-instance" + std::string(1, '\0') + cls + std::string(1, '\0');
-      xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                          static_cast<uint32_t>(klass.size()), klass.data());
-      auto atom = [c](const char* n) {
-        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(n)), n), nullptr);
-        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
-        free(r);
-        return a;
-      };
-      const uint32_t pid = static_cast<uint32_t>(getpid());
-      xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
-      if (icon) {
-        // A 16 x 16 red icon and a 32 x 32 blue one.
-        std::vector<uint32_t> v{16, 16};
-        v.insert(v.end(), 256, 0xffff0000u);
-        v.push_back(32);
-        v.push_back(32);
-        v.insert(v.end(), 1024, 0xff0000ffu);
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 32,
-                            static_cast<uint32_t>(v.size()), v.data());
-      }
-      xcb_map_window(c, w);
-      xcb_flush(c);
-      char b;
-      while (read(fds[0], &b, 1) > 0) {
-      }
-      _exit(0);
-    }
-    close(fds[0]);
-    pipe_ = fds[1];
+  ChildWindow(int x, int y, const std::string& name) {
+    const std::string geometry = "200x80+" + std::to_string(x) + "+" + std::to_string(y);
+    std::vector<std::string> args = {"xmessage", "-geometry", geometry, "-name", name, name};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid_, "xmessage", nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
   }
   ~ChildWindow() {
-    if (pipe_ >= 0) close(pipe_);
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
   }
   pid_t pid() const { return pid_; }
+  // Its top-level window as the window list has it; 0 until it shows.
+  uint32_t window() const {
+    for (const WindowInfo& w : windowserver::onScreenWindows())
+      if (w.ownerPID == pid_) return w.windowNumber;
+    return 0;
+  }
+  // Gives it a 16 x 16 red icon and a 32 x 32 blue one.
+  void setIcon() const {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 12, "_NET_WM_ICON"), nullptr);
+    std::vector<uint32_t> v{16, 16};
+    v.insert(v.end(), 256, 0xffff0000u);
+    v.push_back(32);
+    v.push_back(32);
+    v.insert(v.end(), 1024, 0xff0000ffu);
+    if (r) xcb_change_property(c, XCB_PROP_MODE_REPLACE, window(), r->atom, XCB_ATOM_CARDINAL, 32,
+                               static_cast<uint32_t>(v.size()), v.data());
+    free(r);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+  }
 
  private:
   pid_t pid_ = -1;
-  int pipe_ = -1;
 };
 
 bool listedWithPid(pid_t pid) {
@@ -189,9 +176,11 @@ TEST_F(WindowListOnDisplay, WindowsOfThisProcessAndApplicationsOfOthers) {
   }
   EXPECT_TRUE(found);
 
-  ChildWindow painter(500, 300, 0xc04040, "StPainter", true);
-  ChildWindow plain(700, 300, 0x40c040, "StPlain", false);
-  ASSERT_TRUE(testenv::waitFor([&] { return listedWithPid(painter.pid()) && listedWithPid(plain.pid()); }));
+  ChildWindow painter(500, 300, "StPainter");
+  ChildWindow plain(800, 300, "StPlain");
+  ASSERT_GT(painter.pid(), 0) << "xmessage did not start";
+  ASSERT_TRUE(testenv::waitFor([&] { return listedWithPid(painter.pid()) && listedWithPid(plain.pid()); }, 10));
+  painter.setIcon();
   const std::vector<MonitorDict> apps = QVGlobalMonitor::applicationList();
   const MonitorDict* withIcon = nullptr;
   const MonitorDict* without = nullptr;
@@ -202,13 +191,13 @@ TEST_F(WindowListOnDisplay, WindowsOfThisProcessAndApplicationsOfOthers) {
     if (pid == static_cast<uint64_t>(plain.pid())) without = &a;
   }
   ASSERT_TRUE(withIcon && without);
-  EXPECT_EQ(std::get<std::string>(withIcon->at(kAppName)), "StPainter");
+  EXPECT_EQ(std::get<std::string>(withIcon->at(kAppName)), "Xmessage") << "the owner's class";
   ASSERT_TRUE(has(*withIcon, kAppIcon));
   const ui::Image icon = std::get<ui::Image>(withIcon->at(kAppIcon));
   EXPECT_EQ(icon.size(), (ui::Size{18, 18}));
   EXPECT_EQ(icon.pixelsWide(), 16) << "the icon nearest 18 pixels";
   EXPECT_EQ(rgb(icon, 8, 8), 0xff0000u);
-  EXPECT_EQ(std::get<std::string>(without->at(kAppName)), "StPlain");
+  EXPECT_EQ(std::get<std::string>(without->at(kAppName)), "Xmessage");
   EXPECT_FALSE(has(*without, kAppIcon));
   EXPECT_TRUE(QVGlobalMonitor::windowsForPid(static_cast<uint32_t>(plain.pid())).size() == 1);
 }
