@@ -24,6 +24,7 @@
 #include "platform/ui/Window.h"
 #include "selection/QVClipView.h"
 #include "state/AppDelegate.h"
+#include "state/CommonServices.h"
 #include "state/HomeMainWindow.h"
 #include "state/LanguageManager.h"
 #include "support/FakeAudioHardware.h"
@@ -502,4 +503,15 @@ TEST_F(SettingsWindowTest, ThePreviewRendersTheTextAndRunsThePlacementModally) {
   EXPECT_TRUE(UserDefaults::standard().hasKey("Watermark_center_x"));
   EXPECT_FALSE(shared().isCanKeyEvent) << "the placement dialog leaves the hot keys as they were";
   EXPECT_EQ(ui::Application::shared()->modalWindow(), nullptr);
+}
+
+TEST_F(SettingsWindowTest, APlainButtonsTextColourOutlivesLaterTitles) {
+  ui::Button button(ui::Rect(0, 0, 120, 24));
+  button.setTitle("First");
+  ButtonTextColor::setTextColor(button, ui::Color::rgb255(215, 214, 217));
+  button.setTitle("Second, longer");
+  const ui::AttributedString title = button.attributedTitle();
+  EXPECT_EQ(title.string, "Second, longer");
+  ASSERT_TRUE(title.attributes.foregroundColor.has_value());
+  EXPECT_EQ(*title.attributes.foregroundColor, ui::Color::rgb255(215, 214, 217));
 }
