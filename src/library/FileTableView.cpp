@@ -60,7 +60,10 @@ void FileTableView::prepare(VideoCell& cell, long i) {
   cell.sBackGroundColor = selectedRowColor();
   cell.enabele = enabele_;
   const PlistDict& entry = items_[static_cast<size_t>(i)].toDict();
-  cell.setMissing(static_cast<size_t>(i) < missing_.size() && missing_[static_cast<size_t>(i)]);
+  // Looked up once per reload, when the row first comes into sight.
+  char& missing = missing_[static_cast<size_t>(i)];
+  if (missing == 0) missing = isMissing && isMissing(entry) ? 2 : 1;
+  cell.setMissing(missing == 2);
   cell.setFileData(entry);
   if (isNew) cell.forgetClicks();
   cell.showSelected(i == selectedRow_);
@@ -89,8 +92,6 @@ void FileTableView::select(int64_t row) {
 void FileTableView::reloadData() {
   setEnabele(true);
   missing_.assign(items_.size(), 0);
-  if (isMissing)
-    for (size_t i = 0; i < items_.size(); ++i) missing_[i] = isMissing(items_[i].toDict()) ? 1 : 0;
   // Rows of rowHeight and a band of 3 points per entry below them.
   table_->setRowHeight(rowHeight_);
   table_->bottomMargin = 3.0 * static_cast<double>(items_.size());
