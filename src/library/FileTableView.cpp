@@ -40,6 +40,8 @@ void FileTableView::setItems(PlistArray items) {
   selectedRow_ = 0;
   oldSelectedRow_ = -1;
   selectedItem_ = items_.empty() ? PlistDict{} : items_.front().toDict();
+  // The rows shown still belong to the old list: none is filled from the new one before reloadData.
+  table_->setNumberOfRows(0);
 }
 
 void FileTableView::setEnabele(bool e) {
@@ -54,6 +56,7 @@ VideoCell* FileTableView::cellAtRow(int64_t index) const {
 }
 
 void FileTableView::prepare(VideoCell& cell, long i) {
+  if (i < 0 || static_cast<size_t>(i) >= items_.size() || static_cast<size_t>(i) >= missing_.size()) return;
   const bool isNew = cell.index != i || cell.fileData().empty();
   cell.index = i;
   cell.nBackGroundColor = i % 2 == 0 ? evenRowColor() : oddRowColor();
