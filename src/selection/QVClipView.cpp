@@ -140,6 +140,7 @@ void QVClipView::setUpUI() {
                indicatorView_->frame().origin.y, bar.width, bar.height);
   }
   cropBorderView_->setAlphaValue(source == QVRecordVideoTypeArea || waterImage ? 1 : 0);
+  setUpMagnifier();
 }
 
 void QVClipView::removeIndicatorView() {
@@ -536,5 +537,6 @@ void QVClipView::drawRect(const ui::Rect& dirty, ui::GraphicsContext& ctx) {
   }
   if (contentView_)
     AppDelegate::sharedInstance()->lastWindowRect = capture::Rect{hole.origin.x, hole.origin.y, hole.size.width, hole.size.height};
+  drawMagnifier(ctx);
   consoleLog("结束绘制");
 }

@@ -118,6 +118,11 @@ Image imageOfScreenRect(const Rect& rect);
 // compositing manager redirects it (so windows in front of it do not hide it); otherwise from the screen,
 // where only its visible parts can be read and parts hidden by other windows stay transparent.
 Image imageOfWindows(const Rect& rect, const std::vector<uint32_t>& windowNumbers);
+// The rectangle as the desktop would look with only the listed windows on it: the background (the root's
+// wallpaper pixmap where a desktop setter published one, else what the screen shows where no window lies,
+// taken to continue under the windows) with those windows drawn over it as imageOfWindows draws them.
+// Opaque; null for an empty rectangle or when the server cannot be read.
+Image imageOfWindowsOverBackground(const Rect& rect, const std::vector<uint32_t>& windowNumbers);
 
 // ---- Pointer ----
 
