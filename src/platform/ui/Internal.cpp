@@ -23,6 +23,8 @@ namespace ui::detail {
 
 int g_eventDepth = 0;
 int g_pressClickCount = 1;
+uint64_t g_pressSerial = 0;
+uint64_t g_pressDelivered = 0;
 
 void disposeWidget(QWidget* w) {
   if (!w) return;
@@ -162,10 +164,21 @@ void ViewWidget::paintEvent(QPaintEvent* e) {
   view_->paintView(dirty);
 }
 
-void ViewWidget::mousePressEvent(QMouseEvent* e) { pressOrDoubleClick(e, g_pressClickCount); }
+void ViewWidget::mousePressEvent(QMouseEvent* e) {
+  g_pressDelivered = g_pressSerial;
+  pressOrDoubleClick(e, g_pressClickCount);
+}
 
-// Qt follows the second press of a double click with an event of its own: that press already counted two.
-void ViewWidget::mouseDoubleClickEvent(QMouseEvent* e) { e->accept(); }
+// Qt follows the second press of a double click with an event of its own: that press already counted two. When
+// the press itself did not reach a widget, this event is the press.
+void ViewWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (g_pressDelivered == g_pressSerial) {
+    e->accept();
+    return;
+  }
+  g_pressDelivered = g_pressSerial;
+  pressOrDoubleClick(e, g_pressClickCount);
+}
 
 void ViewWidget::pressOrDoubleClick(QMouseEvent* e, int clickCount) {
   e->accept();
