@@ -16,6 +16,7 @@
 #include "state/CapturePermissions.h"
 #include "state/FileListStore.h"
 #include "state/LanguageManager.h"
+#include "state/OnceOnlyRules.h"
 #include "state/QVAlertBlocks.h"
 #include "state/TZLog.h"
 
@@ -76,6 +77,11 @@ void showRecordingRows(AppDelegate* c) {
 }
 
 }  // namespace
+
+std::atomic<bool>& OnceOnlyRules::isAutoSplitOnceDeferred() {
+  static std::atomic<bool> deferred{false};
+  return deferred;
+}
 
 AppDelegate* AppDelegate::controls() {
   if (ui::Application* app = ui::Application::shared())
@@ -234,11 +240,18 @@ void AppDelegate::stopRecordingSequence(bool forQuit) {
     setHidden(superviewOf(c->screenItempopBtn), screens.size() < 2);
 
   foundation::UserDefaults& d = foundation::UserDefaults::standard();
+  // A once-only rule ends with the recording it applied to; one chosen during this recording waits for the next.
   if (s->isAutoStopOnce) {
     d.setInteger(0, "IsAutoStop");
     s->isAutoStop = false;
+    s->isAutoStopOnce = false;
   }
-  if (s->isAutoSplitOnce) d.setInteger(0, "SplitType");
+  if (OnceOnlyRules::isAutoSplitOnceDeferred()) {
+    OnceOnlyRules::isAutoSplitOnceDeferred() = false;
+  } else if (s->isAutoSplitOnce) {
+    d.setInteger(0, "SplitType");
+    s->isAutoSplitOnce = false;
+  }
 
   // The idle layout.
   const bool soundOnly = source == QVRecordVideoTypeAudioOnly;
