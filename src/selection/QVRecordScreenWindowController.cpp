@@ -532,8 +532,10 @@ void QVRecordScreenWindowController::startRecording() {
   if (!started) {
     status = QVRecordStatusStopped;
     consoleLog("recording not started: the encoder did not start");
+    app->recordStartRefused();
     return;
   }
+  app->setRecordingChoicesEnabled(false);
 
   if (app->recordBtn) app->recordBtn->setImage(ui::Image::imageNamed("btnStopRecord_Normal"));
   if (app->onlyAudio_AudioTypeIm && app->onlyAudio_AudioTypeIm->superview()) app->onlyAudio_AudioTypeIm->superview()->setHidden(true);

@@ -177,7 +177,9 @@ TEST_F(RecordControlTest, CameraRecordingStartsStopsAndIsListedWithItsFinalFigur
   EXPECT_EQ(imageOf(main_.captureRecordStopBtn), "btnStopRecord_Normal");
   EXPECT_TRUE(tagged->isHidden());
   EXPECT_FALSE(main_.captrueRecordView->isHidden());
-  EXPECT_FALSE(main_.pauseOrReume->isHidden());
+  // The camera panel's record strip stands for the recording panel's pause button and time strip.
+  EXPECT_TRUE(main_.pauseOrReume->isHidden());
+  EXPECT_TRUE(main_.recordingTimeBgView->isHidden());
   EXPECT_FALSE(main_.captruesBox->isEnabled());
   EXPECT_FALSE(main_.backhomeBtn->isEnabled());
   EXPECT_TRUE(main_.framIm->superview()->isHidden());
