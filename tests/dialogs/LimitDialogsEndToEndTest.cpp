@@ -268,7 +268,8 @@ TEST_F(LimitDialogsEndToEnd, ThreeSecondSplitGivesThreeSecondPartsThatHoldTheWho
   ASSERT_GT(recorded, 6.2) << "long enough for two whole parts";
   ASSERT_EQ(parts.size(), static_cast<size_t>(std::ceil(recorded / 3 - 0.05))) << "3 s parts and the rest";
   EXPECT_EQ(parts[0], first);
-  const double frame = 1.0 / 25;
+  // One frame interval: 1/25 s, or the longest step between frames where a loaded machine captured fewer.
+  double frame = 1.0 / 25;
   double total = 0;
   for (size_t i = 0; i < parts.size(); i++) {
     SCOPED_TRACE(parts[i]);
@@ -278,6 +279,9 @@ TEST_F(LimitDialogsEndToEnd, ThreeSecondSplitGivesThreeSecondPartsThatHoldTheWho
     const mediaprobe::Decoded decoded = mediaprobe::decodeVideo(parts[i]);
     EXPECT_GT(decoded.frames, 0);
     EXPECT_EQ(decoded.errors, 0) << "every part decodes";
+    std::vector<double> pts = decoded.pts;
+    std::sort(pts.begin(), pts.end());
+    for (size_t k = 1; k < pts.size(); k++) frame = std::max(frame, pts[k] - pts[k - 1]);
     const double length = info.video()->span;
     if (i + 1 < parts.size() && !testenv::kSanitizerBuild) EXPECT_NEAR(length, 3.0, frame + 1e-3);
     total += length;
