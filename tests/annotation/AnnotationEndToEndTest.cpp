@@ -6,7 +6,14 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <thread>
 
 #include "DecodedMedia.h"
 #include "ServerGuard.h"
@@ -20,6 +27,8 @@
 #include "selection/QVRecordScreenWindowController.h"
 #include "state/ControllerFixture.h"
 #include "support/TestWindow.h"
+
+extern char** environ;
 
 using testenv::xdotool;
 using Palette = DrawSettingsWindowController;
@@ -285,3 +294,91 @@ TEST_F(DrawingOnTheDisplay, TheWhiteboardCoversTheScreenAndTakesStrokes) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- without a compositing manager
+
+namespace {
+
+// Runs the test binary's own disabled test of that name on a private display of its own, without a compositing
+// manager; answers the child's exit status (0: passed).
+int runOnPrivateDisplay(const std::string& test) {
+  int n = 150;
+  while (n < 200 && (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
+                     std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")))
+    ++n;
+  const std::string display = ":" + std::to_string(n);
+  auto spawn = [](const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.emplace_back(*e);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return pid_t(-1);
+    return pid;
+  };
+  const pid_t server = spawn({"Xvfb", display, "-screen", "0", "1280x720x24", "-nolisten", "tcp", "-noreset"}, {});
+  if (server <= 0) return -1;
+  const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+  for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int status = -1;
+  const pid_t child = spawn({"/proc/self/exe", "--gtest_also_run_disabled_tests", "--gtest_filter=" + test},
+                            {"DISPLAY=" + display});
+  if (child > 0) waitpid(child, &status, 0);
+  kill(server, SIGTERM);
+  waitpid(server, nullptr, 0);
+  return child > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(WithoutACompositingManager, TheCanvasIsShapedToItsStrokesAndStillTakesPresses) {
+  testenv::requireX11();
+  EXPECT_EQ(runOnPrivateDisplay("WithoutACompositingManager.DISABLED_OnThisDisplay"), 0)
+      << "the run on a display without a compositing manager failed (its output is above)";
+}
+
+// Run by the test above, on its own display.
+TEST(WithoutACompositingManager, DISABLED_OnThisDisplay) {
+  testenv::requireX11();
+  uitest::ensureApplication();
+  ASSERT_FALSE(ui::Window::compositingManagerRunning());
+  Palette::install();
+  testenv::TestWindow desktop(0, 0, 1280, 720, 0x336699, "desktop");
+  desktop.show();
+  pointerTo(1100, 200);
+  AppDelegate* app = AppDelegate::sharedInstance();
+  foundation::UserDefaults::standard().setObject(
+      foundation::PlistValue(foundation::PlistDict{{"r", 0.1}, {"g", 0.85}, {"b", 0.2}, {"a", 1.0}}), "LineColor");
+  foundation::UserDefaults::standard().setDouble(8, "Linewidth");
+  app->showDoodleToolAction(nullptr);
+  Palette* p = app->drawWindow.get();
+  ASSERT_TRUE(loopUntil([&] { return p->window()->isVisible() && p->panelWindow->windowNumber() != 0; }, 5));
+  testenv::runMainLoop(0.5);
+  constexpr QRgb kStroke = 0xff1ad933;
+  EXPECT_TRUE(near(screenPixel(800, 300), 0xff336699, 4)) << "the empty canvas shows the desktop, not black";
+
+  // With the cursor tool the desktop takes the click; with the pencil the canvas takes the press although
+  // nothing is drawn there yet.
+  clickOnDisplay(*p->pencilBtn);
+  ASSERT_EQ(p->selectToolIndex(), Palette::kPencilIndex);
+  dragOnDisplay({600, 400}, {1000, 400});
+  ASSERT_EQ(p->screenCanvas()->actionStroks.size(), 1u) << "the shaped panel took the press";
+  EXPECT_TRUE(loopUntil([&] { return near(screenPixel(800, 400), kStroke); }, 3)) << "the stroke shows";
+  EXPECT_TRUE(near(screenPixel(800, 300), 0xff336699, 4)) << "the desktop shows around it";
+  ASSERT_TRUE(p->panelWindow->shapeRegion());
+  EXPECT_FALSE(p->panelWindow->shapeRegion()->empty());
+
+  // Back to the cursor: presses go through again.
+  clickOnDisplay(*p->cursorBtn);
+  dragOnDisplay({600, 500}, {1000, 500});
+  EXPECT_EQ(p->screenCanvas()->actionStroks.size(), 1u);
+  app->showDoodleToolAction(nullptr);
+  testenv::runMainLoop(0.3);
+}
