@@ -602,6 +602,9 @@ TEST(MediaEncoder, FullQueueDropsAndCountsFrames) {
     MediaEncoder* h = apiEncoderCreate();
     apiEncoderSetOutputPath(h, path.c_str());
     apiEncoderSetImageSize(h, 1920, 1080);
+    // Scaled frames wait as pushed (a copy at push, the scaling on the encoder's thread): the queue fills
+    // however slow the push is (a sanitizer build).
+    apiEncoderSetOutputSize(h, 1280, 720);
     apiEncoderSetFps(h, 30);
     apiEncoderSetVideoBitrate(h, 8000);
     ASSERT_EQ(apiEncoderEncode(h), 0);

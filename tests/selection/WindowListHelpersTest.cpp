@@ -231,13 +231,27 @@ TEST_F(WindowListOnDisplay, DisplaysAndTheirEdidNames) {
     EXPECT_FALSE(hadName);
     GTEST_SKIP() << "the test display refuses an EDID on its output";
   }
+  // The display is shared with the tests that follow: the EDID goes again however this test ends.
+  struct Removed {
+    xcb_connection_t* c;
+    uint32_t output;
+    xcb_atom_t atom;
+    ~Removed() {
+      free(xcb_request_check(c, xcb_randr_delete_output_property_checked(c, output, atom)));
+      xcb_disconnect(c);
+    }
+  } removed{c, output, edidAtom};
   EXPECT_FALSE(hadName) << "no EDID: no MonitorName";
   const std::vector<MonitorDict> named = QVGlobalMonitor::monitorList();
   ASSERT_TRUE(has(named[0], kMonitorName));
   EXPECT_EQ(std::get<std::string>(named[0].at(kMonitorName)), "ST Monitor 24");
-  xcb_randr_delete_output_property(c, output, edidAtom);
-  xcb_flush(c);
-  xcb_disconnect(c);
+}
+
+// Runs after the test above in this program: the display's output has no EDID left for the next program.
+TEST_F(WindowListOnDisplay, TheEdidIsGoneAfterwards) {
+  const std::vector<MonitorDict> monitors = QVGlobalMonitor::monitorList();
+  ASSERT_FALSE(monitors.empty());
+  EXPECT_FALSE(has(monitors[0], kMonitorName));
 }
 
 TEST_F(WindowListOnDisplay, PicturesWithChosenWindowsLeftOut) {

@@ -46,7 +46,12 @@ Window::Window(const Rect& contentRect, uint32_t styleMask) : styleMask_(styleMa
 Window::~Window() {
   clearLifeToken();
   endTracking();
-  if (fieldEditor_) fieldEditor_->endEditing();
+  if (fieldEditor_) {
+    // The field's text is kept, but its delegate is not told: the field goes with the window, and the window's
+    // controller (the usual delegate) may already be gone when its base part destroys the window.
+    if (TextField* f = fieldEditor_->editedField()) f->setDelegate(nullptr);
+    fieldEditor_->endEditing();
+  }
   if (holdsKeyboard_) giveKeyboardBack();
   if (Application* app = Application::shared()) app->unregisterWindow(this);
   widget_->detachWindow();
@@ -448,7 +453,12 @@ void Window::close() {
   Weak<Window> self(this);
   if (delegate_) delegate_->windowWillClose(*this);
   if (!self) return;
-  if (fieldEditor_) fieldEditor_->endEditing();
+  if (fieldEditor_) {
+    // The field's text is kept, but its delegate is not told: the field goes with the window, and the window's
+    // controller (the usual delegate) may already be gone when its base part destroys the window.
+    if (TextField* f = fieldEditor_->editedField()) f->setDelegate(nullptr);
+    fieldEditor_->endEditing();
+  }
   if (holdsKeyboard_) giveKeyboardBack();
   widget_->hide();
 }
