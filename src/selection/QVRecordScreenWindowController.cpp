@@ -387,7 +387,12 @@ void QVRecordScreenWindowController::recordStartNote() {
 
   removeEventMonitor();
   if (delegate) delegate->recordScreenWindowControllerRemoveEventMonitor(this);
-  for (ui::Window* w : shadeWindows) w->setIgnoresMouseEvents(true);
+  // The overlay takes keys only while the user chooses: from here on they go where they went before it opened,
+  // so the user can type during the recording and the hot keys reach the monitors.
+  for (ui::Window* w : shadeWindows) {
+    w->setIgnoresMouseEvents(true);
+    w->resignKeyWindow();
+  }
 
   // The overlays of the other screens close.
   auto& list = rec->recordWindowControllerArray;
@@ -483,6 +488,15 @@ void QVRecordScreenWindowController::counterDownFinished(CircleCounterView& coun
 
 void QVRecordScreenWindowController::refuseRegion(const std::string& why) {
   consoleLog("recording not started: %s", why.c_str());
+  abandonStart(LanguageManager::localizedStringForKey("Alert_Region_TooSmall"));
+}
+
+void QVRecordScreenWindowController::refuseStart() {
+  consoleLog("recording not started: the encoder did not start (%s)", AppDelegate::sharedInstance()->outputPath.get().c_str());
+  abandonStart(LanguageManager::localizedStringForKey("Alert_RecordStart_Message"));
+}
+
+void QVRecordScreenWindowController::abandonStart(const std::string& message) {
   AppDelegate* app = AppDelegate::sharedInstance();
   QVRecordManager* rec = recorder();
   auto* d = delegate;
@@ -494,7 +508,8 @@ void QVRecordScreenWindowController::refuseRegion(const std::string& why) {
   setEnabled(app->frameItemBox, true);
   setEnabled(app->fpstemBox, true);
   setEnabled(app->audioItemBox, true);
-  const std::string message = LanguageManager::localizedStringForKey("Alert_Region_TooSmall");
+  setEnabled(app->screenItempopBtn, true);
+  rec->isDisableChangeScreen = false;
   // The recorder drops this controller with the others of its start.
   if (d) d->recordScreenWindowControllerDidCancel(this);
   if (rec->env.showAlert) rec->env.showAlert(message);
@@ -530,9 +545,11 @@ void QVRecordScreenWindowController::startRecording() {
   if (!self) return;
   if (!started) {
     status = QVRecordStatusStopped;
-    consoleLog("recording not started: the encoder did not start");
+    refuseStart();
     return;
   }
+  // Nothing of the countdown kept the keyboard.
+  for (ui::Window* w : shadeWindows) w->resignKeyWindow();
 
   if (app->recordBtn) app->recordBtn->setImage(ui::Image::imageNamed("btnStopRecord_Normal"));
   if (app->onlyAudio_AudioTypeIm && app->onlyAudio_AudioTypeIm->superview()) app->onlyAudio_AudioTypeIm->superview()->setHidden(true);
