@@ -1,4 +1,5 @@
 // The entry: the application, its delegate (the main-window instance) and the main window.
+#include "dialogs/QVSetsWindowController.h"
 #include "platform/ui/Application.h"
 #include "selection/QVRecordScreenWindowController.h"
 #include "state/AppDelegate.h"
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
   if (!app.claimSingleInstance("io.screentake.Screentake")) return 0;
   Copypast::install();
   selection::QVRecordScreenWindowController::install();
+  dialogs::QVSetsWindowController::install();
   app.terminateOnSignals();
   AppDelegate delegate;
   app.setDelegate(&delegate);

@@ -56,8 +56,9 @@ QVRecordManager::QVRecordManager() {
 
 QVRecordManager::~QVRecordManager() {
   stopDeviceWatch();
-  // No buffer may reach this object once it goes.
+  // No buffer and no default switch may reach this object once it goes.
   shutDownCapture();
+  waitForDefaultSwitches();
   // Main-queue tasks cannot run while this runs on the main thread; the capture queues read the reference
   // until they are drained above.
   alive_.reset();

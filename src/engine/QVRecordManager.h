@@ -224,6 +224,7 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
   std::shared_ptr<capture::AudioDataOutput> audioDataOutput;
   capture::CaptureConnectionRef audioConnection;
   dispatch::SerialQueueRef audioOutputQueue, videoOutputQueue, screenOutputQueue;
+  dispatch::SerialQueueRef defaultsQueue_;
   std::optional<capture::CaptureDevice> selectedVideoDevice;
   // The last camera input failure (none while the camera opened).
   std::optional<capture::CaptureError> videoInputError;
@@ -271,6 +272,10 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
   int32_t switchRecordType(unsigned long type);
   int32_t setSystemDefaultInput(const SonyxDevice& device);
   int32_t setSystemDefaultOutPut(const SonyxDevice& device);
+  // The default-device switches a sound-source choice makes run on "AudioDefaultsQueue", in order, so that
+  // the window never waits for the sound server to confirm them (capture opens the chosen device by its
+  // name meanwhile). Returns once every switch asked for so far is done.
+  void waitForDefaultSwitches();
   // The system defaults found before the first switch, given back at quit.
   void rememberSystemDefaults();
   void restoreSystemDefaults();

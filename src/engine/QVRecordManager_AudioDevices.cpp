@@ -46,6 +46,8 @@ bool QVRecordManager::isFirstPassMicrophone(const std::string& n) {
 
 void QVRecordManager::prepareDevice() {
   TZLOG_TRACE();
+  // A switch still queued names the aggregates about to be replaced.
+  waitForDefaultSwitches();
   const std::vector<SonyxDevice> inputs = SonyxDevice::inputDevices();
   const std::vector<SonyxDevice> outputs = SonyxDevice::outputDevices();
   const bool recording = status != QVRecordStatusStopped;
@@ -255,7 +257,7 @@ int32_t QVRecordManager::destroyAggregateDevice(uint32_t deviceID) {
   if (status != audio::kNoError)
     std::printf("destroyAggregateDevice Error: %d\n", status);
   else
-    std::printf("destroyAggregateDevice success");
+    std::printf("destroyAggregateDevice success\n");
   std::fflush(stdout);
   return status;
 }
@@ -278,9 +280,16 @@ int32_t QVRecordManager::switchRecordType(unsigned long type) {
   if (aggregateOutputDevice) selectOutputDevice = *aggregateOutputDevice;
 
   if (selectInputDevice || selectOutputDevice) rememberSystemDefaults();
-  if (selectInputDevice) setSystemDefaultInput(*selectInputDevice);
-  if (selectOutputDevice) setSystemDefaultOutPut(*selectOutputDevice);
+  if (!defaultsQueue_) defaultsQueue_ = dispatch::SerialQueue::create("AudioDefaultsQueue");
+  defaultsQueue_->async([this, in = selectInputDevice, out = selectOutputDevice] {
+    if (in) setSystemDefaultInput(*in);
+    if (out) setSystemDefaultOutPut(*out);
+  });
   return 0;
+}
+
+void QVRecordManager::waitForDefaultSwitches() {
+  if (defaultsQueue_) defaultsQueue_->sync([] {});
 }
 
 int32_t QVRecordManager::setSystemDefaultInput(const SonyxDevice& device) {
@@ -298,27 +307,48 @@ int32_t QVRecordManager::setSystemDefaultOutPut(const SonyxDevice& device) {
 
 // The defaults found before the first switch are kept (also in the settings store, for a run that died) so
 // that the quit gives them back; other programs would otherwise go on recording the loop-back device.
+namespace {
+
+bool isOurDevice(const SonyxDevice& x) {
+  return startsWith(x.name, kInputAggregate) || startsWith(x.name, kOutputAggregate) ||
+         startsWith(x.name, kLoopbackName);
+}
+
+// The device to give back: the remembered one; where it has gone (a microphone unplugged meanwhile) and the
+// default is still one of ours, the first real device, so that other programs do not go on with the loop-back.
+const SonyxDevice* deviceToGiveBack(const std::vector<SonyxDevice>& devices, const std::string& uid,
+                                    const std::optional<SonyxDevice>& current) {
+  if (uid.empty()) return nullptr;
+  for (const auto& dev : devices)
+    if (dev.UID == uid) return &dev;
+  if (current && !isOurDevice(*current)) return nullptr;
+  for (const auto& dev : devices)
+    if (!isOurDevice(dev)) return &dev;
+  return nullptr;
+}
+
+}  // namespace
+
 void QVRecordManager::rememberSystemDefaults() {
   foundation::UserDefaults& d = foundation::UserDefaults::standard();
   if (d.hasKey("PreviousDefaultInputUID") || d.hasKey("PreviousDefaultOutputUID")) return;
   const auto in = SonyxDevice::currentInputDevice();
   const auto out = SonyxDevice::currentOutputDevice();
-  auto ours = [](const std::optional<SonyxDevice>& x) {
-    return x && (startsWith(x->name, kInputAggregate) || startsWith(x->name, kOutputAggregate) ||
-                 startsWith(x->name, kLoopbackName));
-  };
-  if (in && !ours(in)) d.setString(in->UID, "PreviousDefaultInputUID");
-  if (out && !ours(out)) d.setString(out->UID, "PreviousDefaultOutputUID");
+  if (in && !isOurDevice(*in)) d.setString(in->UID, "PreviousDefaultInputUID");
+  if (out && !isOurDevice(*out)) d.setString(out->UID, "PreviousDefaultOutputUID");
 }
 
 void QVRecordManager::restoreSystemDefaults() {
+  waitForDefaultSwitches();
   foundation::UserDefaults& d = foundation::UserDefaults::standard();
-  const std::string inUID = d.stringForKey("PreviousDefaultInputUID");
-  const std::string outUID = d.stringForKey("PreviousDefaultOutputUID");
-  for (const auto& dev : SonyxDevice::inputDevices())
-    if (!inUID.empty() && dev.UID == inUID) setSystemDefaultInput(dev);
-  for (const auto& dev : SonyxDevice::outputDevices())
-    if (!outUID.empty() && dev.UID == outUID) setSystemDefaultOutPut(dev);
+  const std::vector<SonyxDevice> inputs = SonyxDevice::inputDevices();
+  const std::vector<SonyxDevice> outputs = SonyxDevice::outputDevices();
+  if (const SonyxDevice* in = deviceToGiveBack(inputs, d.stringForKey("PreviousDefaultInputUID"),
+                                               SonyxDevice::currentInputDevice()))
+    setSystemDefaultInput(*in);
+  if (const SonyxDevice* out = deviceToGiveBack(outputs, d.stringForKey("PreviousDefaultOutputUID"),
+                                                SonyxDevice::currentOutputDevice()))
+    setSystemDefaultOutPut(*out);
   d.removeObjectForKey("PreviousDefaultInputUID");
   d.removeObjectForKey("PreviousDefaultOutputUID");
 }

@@ -489,14 +489,15 @@ void QVClipView::rightMouseUp(const ui::Event& e) {
 // ---------------------------------------------------------------- drawing
 
 void QVClipView::drawRect(const ui::Rect& dirty, ui::GraphicsContext& ctx) {
-  NRImageCropOverlayView::drawRect(dirty, ctx);
-  TZLog::showMessage("-[QVClipView drawRect:]", __LINE__);
-  consoleLog("开始绘制");
-  const ui::Rect hole = contentView_ ? contentView_->frame() : ui::Rect();
   // The owner's veil (the layer's background until the first hover) lies under the view's own drawing.
   double veil = 0;
   if (const auto& bg = layer()->backgroundColor()) veil = bg->alphaComponent();
   const double outside = 1 - (1 - overlayAlpha_) * (1 - veil);
+  // Nothing to dim (the placement dialog's view over its picture): what lies below stays as it is.
+  if (outside > 0 || veil > 0) NRImageCropOverlayView::drawRect(dirty, ctx);
+  TZLog::showMessage("-[QVClipView drawRect:]", __LINE__);
+  consoleLog("开始绘制");
+  const ui::Rect hole = contentView_ ? contentView_->frame() : ui::Rect();
   ctx.saveGraphicsState();
   if (desktopSnapshot_) {
     // No compositing manager: the desktop as it was, dimmed, stands for the screen behind the overlay.
@@ -514,7 +515,7 @@ void QVClipView::drawRect(const ui::Rect& dirty, ui::GraphicsContext& ctx) {
       ctx.fillRect(ui::Rect(hole.maxX(), hole.minY(), b.maxX() - hole.maxX(), hole.size.height), dim);
     }
     if (veil > 0) ctx.fillRect(hole, ui::Color::colorWithDeviceRed(0, 0, 0, veil));
-  } else {
+  } else if (outside > 0 || veil > 0) {
     ctx.setCompositingOperation(ui::CompositingOperation::Copy);
     ctx.fillRect(bounds(), ui::Color::colorWithDeviceRed(0, 0, 0, outside));
     ctx.fillRect(hole, veil > 0 ? ui::Color::colorWithDeviceRed(0, 0, 0, veil) : ui::Color::clearColor());

@@ -35,6 +35,7 @@ void AppDelegate::buildMainMenu() {
   auto tagged = [this](MenuItem& item) { showHelp(&item); };
   Menu* app = addSubmenu(*menu, "Meun_App");
   addItem(*app, "Menu_Help", tagged, 100);
+  addItem(*app, "Menu_Settings", [this](MenuItem&) { settingAction(nullptr); }, 0, ",");
   app->addItem(MenuItem::separatorItem());
   addItem(*app, "Menu_Quit", [](MenuItem&) {
     if (Application* a = Application::shared()) a->terminate();

@@ -24,6 +24,7 @@ void AppDelegate::quitSequence() {
   recorder->captrueAudioInputEnable(false);
   // The process ends next, with its statics: no capture thread may still be delivering then.
   recorder->shutDownCapture();
+  recorder->waitForDefaultSwitches();
   for (const auto& d : SonyxDevice::inputDevices())
     if (d.name == "LX-InputDevice") {
       recorder->destroyAggregateDevice(d.deviceID);

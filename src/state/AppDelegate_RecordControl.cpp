@@ -203,19 +203,28 @@ void AppDelegate::stopRecordingSequence(bool forQuit) {
   // The entry gets the final figures once the encoder has finished the file.
   const std::string path = s->outputPath.get();
   const double duration = std::max(s->fileDuration.load(), recordedSeconds(*encoder, source == QVRecordVideoTypeAudioOnly));
+  // Less than one encoder frame of sound (1152 samples) writes a file that holds no sound frame.
+  const uint64_t soundBytesPerFrame = 1152ull * 4 * static_cast<uint64_t>(std::max<int32_t>(encoder->audioChannels, 1));
+  const bool noSound = source == QVRecordVideoTypeAudioOnly && encoder->nTotalAudiosize() < soundBytesPerFrame;
   recorder->stopRecording();
   // Whichever start comes next (a region controller starts screen recordings), its failures are its own.
   s->writeFailureHandled_ = false;
-  std::error_code ec;
-  const uintmax_t written = fs::file_size(path, ec);
-  FileListEntry entry;
-  entry.path = path;
-  entry.name = fs::path(path).filename().string();
-  entry.duration = duration;
-  entry.size = ec ? s->fileSize.load() : static_cast<double>(written);
-  entry.date = dateToString(getNowTimeTimestamp());
-  entry.isVideo = source != QVRecordVideoTypeAudioOnly;
-  FileListStore::addEntry(entry);
+  if (noSound) {
+    std::error_code removed;
+    fs::remove(path, removed);
+    foundation::consoleLog("record control: no sound reached %s; the file is removed, not listed", path.c_str());
+  } else {
+    std::error_code ec;
+    const uintmax_t written = fs::file_size(path, ec);
+    FileListEntry entry;
+    entry.path = path;
+    entry.name = fs::path(path).filename().string();
+    entry.duration = duration;
+    entry.size = ec ? s->fileSize.load() : static_cast<double>(written);
+    entry.date = dateToString(getNowTimeTimestamp());
+    entry.isVideo = source != QVRecordVideoTypeAudioOnly;
+    FileListStore::addEntry(entry);
+  }
 
   setImage(c->recordBtn, "btnStartRecrord_Normal");
   setImage(c->captureRecordStopBtn, "btnStartRecrord_Normal");
@@ -278,6 +287,7 @@ void AppDelegate::stopRecordingSequence(bool forQuit) {
   }
   if (app) app->setBadgeLabel("");
   if (forQuit) return;
+  if (noSound) alert("Alert_NoSound_Message");
 
   enterFileListAction(c->fileListBtn);
   if (s->finshpopIndex == 2) {

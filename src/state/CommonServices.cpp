@@ -73,4 +73,10 @@ void setTitleColor(ui::Button& button, const ui::Color& color) {
   button.setAttributedTitle(title);
 }
 
+void setTextColor(ui::Button& button, const ui::Color& color) {
+  // The title's attributes outlive later setTitle calls: the colour is the cell's text colour from now on.
+  setTitleColor(button, color);
+  button.setNeedsDisplay();
+}
+
 }  // namespace ButtonTextColor

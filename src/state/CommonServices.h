@@ -40,4 +40,7 @@ void install();
 namespace ButtonTextColor {
 // Re-sets the button's attributed title with the colour over its whole length; font and text stay.
 void setTitleColor(ui::Button& button, const ui::Color& color);
+// The cell's text takes the colour: the attributed title is re-set with it over its whole length, and titles
+// set later keep it.
+void setTextColor(ui::Button& button, const ui::Color& color);
 }  // namespace ButtonTextColor

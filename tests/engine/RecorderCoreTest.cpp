@@ -176,6 +176,7 @@ TEST_F(AudioDevicesTest, SwitchRecordTypeSetsTheDefaultsByTable) {
   for (const auto& c : cases) {
     fake_->defaultsSet.clear();
     EXPECT_EQ(recorder.switchRecordType(c.type), 0);
+    recorder.waitForDefaultSwitches();
     EXPECT_EQ(recorder.recordAudioType, c.type);
     EXPECT_EQ(recorder.selectInputDevice->name, c.input) << c.type;
     EXPECT_EQ(recorder.selectOutputDevice->name, "LX-OutputDevice");
@@ -186,6 +187,54 @@ TEST_F(AudioDevicesTest, SwitchRecordTypeSetsTheDefaultsByTable) {
   recorder.restoreSystemDefaults();
   EXPECT_EQ(fake_->defaultInput, 2u);
   EXPECT_EQ(fake_->defaultOutput, 20u);
+}
+
+// A session manager that confirms a new default only after a while holds up no main-thread call: the
+// switches run in order off it, and the quit gives the old defaults back after them.
+TEST_F(AudioDevicesTest, ASlowDefaultSwitchDoesNotHoldTheCaller) {
+  install({F::input(2, "Built-in Microphone", "mic"), F::loopback(30), F::output(20, "Built-in Output", "out")});
+  fake_->defaultInput = 2;
+  fake_->defaultOutput = 20;
+  QVRecordManager recorder;
+  recorder.loadLXInputDevice();
+  recorder.loadLXOutPutDevice();
+  fake_->setDefaultDelay = std::chrono::milliseconds(400);
+  const auto before = std::chrono::steady_clock::now();
+  recorder.switchRecordType(QVRecordAudioTypeMicrophone);
+  recorder.switchRecordType(QVRecordAudioTypeBoth);
+  const auto held = std::chrono::steady_clock::now() - before;
+  EXPECT_LT(held, std::chrono::milliseconds(400)) << "the caller waited for the sound server";
+  recorder.waitForDefaultSwitches();
+  ASSERT_EQ(fake_->defaultsSet.size(), 4u);
+  EXPECT_EQ(fake_->defaultInput, recorder.aggregateInputDevcie->deviceID);
+  fake_->setDefaultDelay = std::chrono::milliseconds(0);
+  recorder.restoreSystemDefaults();
+  EXPECT_EQ(fake_->defaultInput, 2u);
+  EXPECT_EQ(fake_->defaultOutput, 20u);
+}
+
+// The microphone that was the default goes while recording: the quit gives back a real input, never the
+// loop-back the server fell back to; with no real input left the default stays as the server has it.
+TEST_F(AudioDevicesTest, AGoneDefaultIsGivenBackAsARealDevice) {
+  struct Case { bool otherMicrophone; audio::DeviceID expected; };
+  for (const Case c : {Case{true, 5}, Case{false, 30}}) {
+    SCOPED_TRACE(c.otherMicrophone);
+    install({F::input(2, "Built-in Microphone", "mic"), F::loopback(30), F::output(20, "Built-in Output", "out")});
+    fake_->defaultInput = 2;
+    fake_->defaultOutput = 20;
+    QVRecordManager recorder;
+    recorder.loadLXInputDevice();
+    recorder.loadLXOutPutDevice();
+    recorder.switchRecordType(QVRecordAudioTypeBoth);
+    recorder.waitForDefaultSwitches();
+    // Unplugged; the aggregates are gone at quit and the server fell back to the loop-back's monitor.
+    std::erase_if(fake_->table, [](const audio::DeviceInfo& d) { return d.deviceID != 30 && d.deviceID != 20; });
+    if (c.otherMicrophone) fake_->table.push_back(F::input(5, "USB Microphone", "usb"));
+    fake_->defaultInput = 30;
+    recorder.restoreSystemDefaults();
+    EXPECT_EQ(fake_->defaultInput, c.expected);
+    EXPECT_EQ(fake_->defaultOutput, 20u);
+  }
 }
 
 TEST_F(AudioDevicesTest, DeviceChangeDuringARecordingDefersTheRebuild) {

@@ -205,6 +205,7 @@ TEST_F(SharedStateTest, QuitDestroysTheAggregatesAndGivesBackTheDefaults) {
   recorder->loadLXOutPutDevice();
   recorder->switchRecordType(QVRecordAudioTypeBoth);
   recorder->captrueScreenInputEnable(true);
+  recorder->waitForDefaultSwitches();
   ASSERT_NE(fake_.defaultInput, 2u);
   app->quitSequence();
   ASSERT_TRUE(recorder->captureScreenOutput);

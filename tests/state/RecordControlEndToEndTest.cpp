@@ -311,6 +311,28 @@ TEST_F(RecordControlEndToEnd, FullDiskStopsTheRecordingKeepsAndListsWhatWasWritt
   EXPECT_EQ(topEntry().at("path").toString(), path);
 }
 
+// A microphone that sends nothing leaves no unreadable file and no entry behind, and the user is told.
+TEST_F(RecordControlEndToEnd, ASilentMicrophoneRecordsNothingAndSaysSo) {
+  Alerts alerts;
+  chooseSource(d().audioBtn);
+  d().onlyAudio_AudioTypePopBtn->chooseItemAtIndex(2);  // microphone
+  uitest::drain(300);
+  ASSERT_EQ(recorder_->recordAudioType, QVRecordAudioTypeMicrophone);
+  testaudio::PulseProbe probe;
+  ASSERT_TRUE(probe.suspendSource("BuiltinMicrophone", true));
+  uitest::click(*d().recordBtn);
+  ASSERT_EQ(recorder_->status, QVRecordStatusRecording);
+  const std::string path = shared_->outputPath.get();
+  uitest::drain(1500);
+  uitest::click(*d().recordBtn);
+  probe.suspendSource("BuiltinMicrophone", false);
+  EXPECT_EQ(recorder_->status, QVRecordStatusStopped);
+  uitest::drain(100);
+  EXPECT_FALSE(fs::exists(path)) << "a file without sound is left behind";
+  EXPECT_TRUE(listEntries().empty());
+  EXPECT_EQ(alerts.shown(), std::vector<std::string>{LanguageManager::localizedStringForKey("Alert_NoSound_Message")});
+}
+
 TEST_F(RecordControlEndToEnd, ScreenshotsOfTheMainDisplayAreListed) {
   chooseSource(d().fullScreenBtn);
   uitest::click(*d().screenShortBtn);

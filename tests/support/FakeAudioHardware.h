@@ -10,8 +10,10 @@
 #include "platform/audio/AudioHardware.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 class FakeAudioHardware : public audio::AudioHardware {
@@ -25,6 +27,8 @@ class FakeAudioHardware : public audio::AudioHardware {
   DeviceID defaultInput = audio::kUnknownDevice;
   DeviceID defaultOutput = audio::kUnknownDevice;
   DeviceID nextAggregateID = 1000;
+  // How long a default switch takes to be confirmed (a slow session manager).
+  std::chrono::milliseconds setDefaultDelay{0};
 
   // Non-zero: the call fails with that status and changes nothing.
   Status devicesStatus = audio::kNoError;
@@ -97,6 +101,7 @@ class FakeAudioHardware : public audio::AudioHardware {
   }
 
   Status setDefaultDevice(audio::Direction direction, DeviceID id) override {
+    if (setDefaultDelay.count() > 0) std::this_thread::sleep_for(setDefaultDelay);
     if (setDefaultStatus != audio::kNoError) return setDefaultStatus;
     const DeviceInfo* d = byID(id);
     bool input = direction == audio::Direction::Input;

@@ -1,12 +1,40 @@
 // Runs every test binary in a fresh temporary HOME/XDG tree, removed afterwards.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
-namespace testenv { void setHome(const std::string& h); }
+namespace testenv {
+void setHome(const std::string& h);
+bool haveX11();
+bool havePulse();
+// What the test binary needs ("x11,pulse"), written by st_add_test into each binary's own build.
+extern const char kBuildNeeds[];
+}  // namespace testenv
+
+namespace {
+
+bool listsNeed(const std::string& needs, const std::string& what) {
+  size_t start = 0;
+  while (start <= needs.size()) {
+    size_t end = needs.find(',', start);
+    if (end == std::string::npos) end = needs.size();
+    if (needs.compare(start, end - start, what) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+bool onlyLists(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--gtest_list_tests") return true;
+  return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
@@ -25,6 +53,7 @@ int main(int argc, char** argv) {
   ::setenv("XDG_VIDEOS_DIR", (home / "Videos").c_str(), 1);
   ::setenv("TZ", "UTC", 0);
   testenv::setHome(home.string());
+  std::error_code ec;
 
   // The PipeWire run of a sound test: the environment's PipeWire server is the one it talks to.
   const char* variant = std::getenv("SCREENTAKE_TEST_SOUND_SERVER");
@@ -33,17 +62,35 @@ int main(int argc, char** argv) {
     ::setenv("PULSE_SERVER", server && *server ? server : "unix:/nonexistent/no-pipewire-server", 1);
   }
 
-  const char* needsText = std::getenv("SCREENTAKE_TEST_NEEDS");
-  const std::string needs = needsText ? needsText : "";
-  if (needs.find("x11") == std::string::npos) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  // Under ctest, tests that do not hold the sound server's lock run beside those that do: they must not reach
-  // it (the recorder's aggregate devices there are found and replaced by name).
-  if (needsText && needs.find("pulse") == std::string::npos)
-    ::setenv("PULSE_SERVER", "unix:/nonexistent/screentake/native", 1);
+  // The build's needs, plus any the environment adds (SCREENTAKE_TEST_NEEDS, as ctest sets it).
+  std::string needs = testenv::kBuildNeeds;
+  if (const char* extra = std::getenv("SCREENTAKE_TEST_NEEDS"); extra && *extra) needs += std::string(",") + extra;
+  const bool needsX11 = listsNeed(needs, "x11");
+  const bool needsPulse = listsNeed(needs, "pulse");
+  if (!needsX11) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // Tests that do not hold the sound server's lock run beside those that do: they must not reach it (the
+  // recorder's aggregate devices there are found and replaced by name).
+  if (!needsPulse) ::setenv("PULSE_SERVER", "unix:/nonexistent/screentake/native", 1);
+
+  if (!onlyLists(argc, argv)) {
+    const std::string self = argc > 0 ? fs::path(argv[0]).filename().string() : "test";
+    std::string missing;
+    if (needsX11 && !testenv::haveX11())
+      missing += self + ": needs the test environment's X display, and DISPLAY=" +
+                 (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "") + " does not answer\n";
+    if (needsPulse && !testenv::havePulse())
+      missing += self + ": needs the test environment's sound server, and PULSE_SERVER=" +
+                 (std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "") + " does not answer\n";
+    if (!missing.empty()) {
+      std::fprintf(stderr, "%sRun it under scripts/run-tests.sh, or after eval \"$(scripts/test-env.sh start)\".\n",
+                   missing.c_str());
+      fs::remove_all(home, ec);
+      return 1;
+    }
+  }
 
   ::testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
-  std::error_code ec;
   if (!std::getenv("SCREENTAKE_KEEP_TEST_HOME")) fs::remove_all(home, ec);
   return rc;
 }
