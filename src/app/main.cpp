@@ -1,5 +1,6 @@
 // The entry: the application, its delegate (the main-window instance) and the main window.
 #include "dialogs/QVSetsWindowController.h"
+#include "library/FileListWindowController.h"
 #include "platform/ui/Application.h"
 #include "selection/QVRecordScreenWindowController.h"
 #include "state/AppDelegate.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
   Copypast::install();
   selection::QVRecordScreenWindowController::install();
   dialogs::QVSetsWindowController::install();
+  library::FileListWindowController::install();
   app.terminateOnSignals();
   AppDelegate delegate;
   app.setDelegate(&delegate);

@@ -18,11 +18,13 @@
 #include "EncoderLog.h"
 #include "FrameCopier.h"
 #include "PartWriter.h"
+#include "PresetChoice.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
@@ -37,10 +39,8 @@ constexpr double kMinFps = 1, kMaxFps = 240;
 constexpr int64_t kMaxStampMs = int64_t(1) << 40;
 constexpr size_t kVideoQueueBytes = 128u << 20;
 constexpr int kReadyFrames = 3;
-constexpr unsigned kMaxEncoderThreads = 8;
 constexpr int kCopyHelpers = 2;  // with the pushing thread, a 1080p frame copy takes under a millisecond
 constexpr int kMaxAudioQueueSeconds = 60;
-constexpr const char* kPreset = "veryfast";
 
 // Encoding threads are batch work: woken by a push they must not preempt the pushing thread (the
 // recorder's main thread), which would otherwise wait out a frame's conversion inside its push.
@@ -60,12 +60,18 @@ struct FreeDeleter {
 };
 using Bytes = std::unique_ptr<uint8_t, FreeDeleter>;
 
+// A frame waiting for the encoder: BGRA as pushed, or already 4:2:0 (a frame of the set size whose output
+// is not scaled is converted while it is copied in: 1.5 bytes a pixel wait instead of 4).
 struct Frame {
   Bytes data;
   size_t capacity = 0;
+  size_t bytes = 0;  // what it counts in the queue
+  bool yuv = false;
   int width = 0, height = 0;
   int64_t ptsMs = 0;
 };
+
+size_t yuvBytes(int width, int height) { return size_t(evenUp(width)) * evenUp(height) * 3 / 2; }
 
 }  // namespace
 
@@ -115,6 +121,7 @@ class Session {
   int64_t maxStampMs_ = kMaxStampMs;
   int videoInFlight_ = 0;
   bool videoInputEnded_ = false;
+  bool convertAtPush_ = false;  // frames of the set size are converted while they are copied in
 
   std::mutex audioMutex_;
   std::condition_variable audioCv_;
@@ -155,11 +162,12 @@ int Session::openVideoEncoder(const AVOutputFormat* ofmt) {
   venc_->color_trc = AVCOL_TRC_BT709;
   if (ofmt->flags & AVFMT_GLOBALHEADER) venc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* opts = nullptr;
-  av_dict_set(&opts, "preset", kPreset, 0);
+  const PresetChoice choice = choosePreset(venc_->width, venc_->height, fps, usableCores());
+  av_dict_set(&opts, "preset", choice.preset, 0);
   av_dict_set(&opts, "forced-idr", "1", 0);
-  // x264 would take one and a half threads per core: beyond eight they add memory (a 1080p frame set each)
-  // and latency, not speed that a recording needs.
-  venc_->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxEncoderThreads));
+  venc_->thread_count = choice.threads;
+  log("%s: %dx%d at %.3g fps, x264 preset \"%s\" on %d threads", s_.path.c_str(), venc_->width, venc_->height, fps,
+      choice.preset, choice.threads);
   int rc = avcodec_open2(venc_, codec, &opts);
   av_dict_free(&opts);
   return rc;
@@ -226,7 +234,9 @@ int Session::start() {
     return MEDIA_ENCODER_EOPEN;
   }
   if (video) {
-    const size_t frameBytes = size_t{4} * s_.imageWidth * s_.imageHeight;
+    convertAtPush_ = evenUp(s_.outputWidth) == evenUp(s_.imageWidth) && evenUp(s_.outputHeight) == evenUp(s_.imageHeight);
+    const size_t frameBytes =
+        convertAtPush_ ? yuvBytes(s_.imageWidth, s_.imageHeight) : size_t{4} * s_.imageWidth * s_.imageHeight;
     videoCapacity_ = std::clamp<size_t>(kVideoQueueBytes / frameBytes, 3, 64);
     videoBudget_ = std::max(kVideoQueueBytes, 3 * frameBytes);
     maxJumpMs_ = maxStampJumpMs();
@@ -294,7 +304,8 @@ int Session::pushVideo(const VIDEO_PACKET* p, int64_t ptsMs) {
     return MEDIA_ENCODER_EARG;
   if (const int refused = writer_->refusal()) return refuse(refused);
   const size_t row = size_t{4} * p->width;
-  const size_t need = row * p->height;
+  const bool convert = convertAtPush_ && p->width == s_.imageWidth && p->height == s_.imageHeight;
+  const size_t need = convert ? yuvBytes(p->width, p->height) : row * p->height;
   Frame f;
   {
     std::lock_guard<std::mutex> lock(videoMutex_);
@@ -328,7 +339,17 @@ int Session::pushVideo(const VIDEO_PACKET* p, int64_t ptsMs) {
     videoQueuedBytes_ -= need;
     return MEDIA_ENCODER_ENOMEM;
   }
-  copier_->copy(f.data.get(), row, p->data, size_t(p->bytesPerRow), row, p->height);
+  if (convert) {
+    const int w = evenUp(p->width), h = evenUp(p->height);
+    uint8_t* y = f.data.get();
+    uint8_t* u = y + size_t(w) * h;
+    uint8_t* v = u + size_t(w / 2) * (h / 2);
+    copier_->convert(p->data, size_t(p->bytesPerRow), p->width, p->height, y, w, u, w / 2, v, w / 2);
+  } else {
+    copier_->copy(f.data.get(), row, p->data, size_t(p->bytesPerRow), row, p->height);
+  }
+  f.yuv = convert;
+  f.bytes = need;
   f.width = p->width;
   f.height = p->height;
   f.ptsMs = ptsMs;
@@ -430,7 +451,6 @@ void Session::videoLoop() {
     yuv->colorspace = AVCOL_SPC_BT709;
     ok = av_frame_get_buffer(yuv, 64) >= 0;
   }
-  const bool direct = evenUp(s_.outputWidth) == evenUp(s_.imageWidth) && evenUp(s_.outputHeight) == evenUp(s_.imageHeight);
   int64_t lastPts = INT64_MIN;
   while (ok) {
     Frame f;
@@ -440,13 +460,20 @@ void Session::videoLoop() {
       if (abort_ || videoQueue_.empty()) break;
       f = std::move(videoQueue_.front());
       videoQueue_.pop_front();
-      videoQueuedBytes_ -= size_t{4} * f.width * f.height;
+      videoQueuedBytes_ -= f.bytes;
     }
     if (!writer_->failed() && av_frame_make_writable(yuv) >= 0) {
-      if (direct && f.width == s_.imageWidth && f.height == s_.imageHeight)
-        convertBgra(f.data.get(), size_t{4} * f.width, f.width, f.height, yuv);
-      else
+      if (f.yuv) {
+        const int w = evenUp(f.width), h = evenUp(f.height);
+        const uint8_t* y = f.data.get();
+        const uint8_t* u = y + size_t(w) * h;
+        const uint8_t* v = u + size_t(w / 2) * (h / 2);
+        av_image_copy_plane(yuv->data[0], yuv->linesize[0], y, w, w, h);
+        av_image_copy_plane(yuv->data[1], yuv->linesize[1], u, w / 2, w / 2, h / 2);
+        av_image_copy_plane(yuv->data[2], yuv->linesize[2], v, w / 2, w / 2, h / 2);
+      } else {
         scaler.convert(f.data.get(), size_t{4} * f.width, f.width, f.height, yuv);
+      }
       int64_t pts = av_rescale_q(f.ptsMs, kMs, venc_->time_base);
       if (lastPts != INT64_MIN && pts <= lastPts) {
         // A constant-rate file follows the stamps: a frame on a slot already taken is dropped (a longer

@@ -43,13 +43,19 @@
  * pushed, starting at time 0. The sound bit rate argument is in units of 10 bit/s: 12800 gives a
  * 128 kbit/s track; 0 gives 128 kbit/s. The video bit rate is in kbit/s (8000 = 8 Mbit/s).
  *
- * Pushes copy what they keep (a frame with the help of two threads) and return at once; conversion,
- * encoding and writing run on the library's own threads, scheduled as batch work (SCHED_BATCH) so that they
- * do not preempt the pushing thread. Frames wait in a queue bounded in bytes (about 128 MB, at least 3 frames
- * of the set size, frames larger than the set size counted by their size); a frame that finds it full is
- * dropped, counted and the push answers 1. The count is logged when the handle closes. Sound waits in a
- * queue of up to 60 s; beyond, it is dropped the same way. Pictures are encoded with x264's "veryfast"
- * preset (at most 8 threads), a key frame at least every 2 s.
+ * Pushes copy what they keep and return at once: a frame of the set size (output not scaled) is converted
+ * to 4:2:0 while it is copied in, with the help of two threads, and waits as 1.5 bytes a pixel; other frames
+ * wait as BGRA. Encoding and writing run on the library's own threads, scheduled as batch work (SCHED_BATCH)
+ * so that they do not preempt the pushing thread. Frames wait in a queue bounded in bytes (about 128 MB, at
+ * least 3 frames of the set size, frames larger than the set size counted by their size); a frame that finds
+ * it full is dropped, counted and the push answers 1. The count is logged when the handle closes. Sound
+ * waits in a queue of up to 60 s; beyond, it is dropped the same way.
+ * The x264 preset is chosen when the encoder opens, so that encoding runs at least 1.5 x real time: with
+ * n = the CPUs of the process's affinity mask, x264 runs min(n, 8) threads and is counted on n - 1 of them
+ * (at most 8; all where n <= 2), at 40, 64 and 120 million pixels a second each for "veryfast",
+ * "superfast" and "ultrafast"; the slowest (best) preset whose capacity covers 1.5 x width x height x fps
+ * is taken ("veryfast" for 1080p60 on 8 CPUs, "superfast" for 4K30 on 8 or more). The choice is logged.
+ * A key frame comes at least every 2 s.
  *
  * Crash safety: MP4, MOV, M4V and M4A are written as fragmented files while recording (a fragment about
  * every second), so a file cut short by a crash stays readable up to about two seconds before the crash.

@@ -3,7 +3,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "platform/foundation/Log.h"
 #include "state/AppDelegate.h"
@@ -51,13 +54,60 @@ std::string asideName(const std::string& path) {
   return name;
 }
 
+// What tells one state of the file from another without reading it.
+struct FileId {
+  dev_t dev;
+  ino_t ino;
+  off_t size;
+  int64_t mtimeNs, ctimeNs;
+  bool operator==(const FileId&) const = default;
+};
+
+std::optional<FileId> fileId(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileId{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
+                st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec};
+}
+
+// The list as last read or written, so that a stop does not parse the whole file again: used while the file
+// is the one it was taken from.
+struct Cached {
+  std::string path;
+  std::optional<FileId> id;
+  PlistValue list;  // an array
+};
+
+Cached& cached() {
+  static Cached c;
+  return c;
+}
+
+void remember(const std::string& path, PlistValue list) {
+  Cached& c = cached();
+  c.path = path;
+  c.id = fileId(path);
+  c.list = std::move(list);
+}
+
 }  // namespace
 
 PlistArray FileListStore::readList(const std::string& path, bool* keep) {
   if (keep) *keep = false;
+  Cached& c = cached();
+  if (!c.path.empty() && c.path == path && fileId(path) == c.id) return c.list.toArray();
+  c.path.clear();
+  const std::optional<FileId> before = fileId(path);
   PlistFileStatus status;
   PlistValue v = foundation::readPlistFile(path, &status);
-  if (status == PlistFileStatus::Ok && v.type() == PlistValue::Type::Array) return v.toArray();
+  if (status == PlistFileStatus::Ok && v.type() == PlistValue::Type::Array) {
+    if (fileId(path) == before) {
+      c.path = path;
+      c.id = before;
+      c.list = v;
+    }
+    return v.toArray();
+  }
   if (status == PlistFileStatus::Missing) return {};
   if (status == PlistFileStatus::Corrupt && isBlank(path)) return {};
   // Keep what the user had: the next write must not replace it.
@@ -78,14 +128,25 @@ PlistArray FileListStore::readList(const std::string& path, bool* keep) {
   return {};
 }
 
+bool FileListStore::writeList(const std::string& path, PlistArray list) {
+  cached().path.clear();
+  PlistValue value(std::move(list));
+  if (foundation::writePlistFile(path, value) != PlistFileStatus::Ok) return false;
+  remember(path, std::move(value));
+  return true;
+}
+
 bool FileListStore::addEntry(const FileListEntry& entry) { return addEntry(entry, AppDelegate::plistPath()); }
 
 bool FileListStore::addEntry(const FileListEntry& entry, const std::string& path) {
   bool keep = false;
-  PlistArray list = readList(path, &keep);
+  PlistArray old = readList(path, &keep);
   if (!keep) {
-    list.insert(list.begin(), PlistValue(entry.toDictionary()));
-    if (foundation::writePlistFile(path, PlistValue(std::move(list))) == PlistFileStatus::Ok) return true;
+    PlistArray list;
+    list.reserve(old.size() + 1);
+    list.push_back(PlistValue(entry.toDictionary()));
+    std::move(old.begin(), old.end(), std::back_inserter(list));
+    if (writeList(path, std::move(list))) return true;
   }
   foundation::consoleLog("存储数据失败");
   TZLog::showMessage("FileListStore::addEntry", __LINE__);

@@ -1,6 +1,7 @@
 #pragma once
 // The recordings list: an XML property-list array of entries, newest first, in "filelist.plist". Written
-// whole and atomically on the main thread; read by the recordings window.
+// whole and atomically on the main thread; read by the recordings window. The list last read or written is
+// kept in memory and used again while the file is unchanged (same inode, size and times).
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,8 @@ class FileListStore {
   // or is no array is moved aside as "<path>.corrupt-<yyyyMMdd_HHmmss>" (logged) and reads empty; when it
   // cannot be moved, *keep is set so that no writer replaces it.
   static foundation::PlistArray readList(const std::string& path, bool* keep = nullptr);
+  // Replaces the list at path atomically (a temporary file renamed over it); answers whether it was written.
+  static bool writeList(const std::string& path, foundation::PlistArray list);
   // Puts the entry at the top of the list at AppDelegate::plistPath() and replaces the file atomically.
   // A failed write is logged ("存储数据失败") and leaves the old list whole; answers whether it was written.
   static bool addEntry(const FileListEntry& entry);

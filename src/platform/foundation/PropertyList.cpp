@@ -1,5 +1,7 @@
 #include "platform/foundation/PropertyList.h"
 
+#include "platform/foundation/PlistXmlWriter.h"
+
 #include <plist/plist.h>
 
 #include <cerrno>
@@ -172,6 +174,11 @@ std::string PlistValue::toString() const {
   return type() == Type::String ? std::get<std::string>(v_) : std::string();
 }
 
+const std::string& PlistValue::stringRef() const {
+  static const std::string empty;
+  return type() == Type::String ? std::get<std::string>(v_) : empty;
+}
+
 const PlistArray& PlistValue::toArray() const {
   return type() == Type::Array ? *std::get<std::shared_ptr<PlistArray>>(v_) : emptyArray();
 }
@@ -194,6 +201,8 @@ bool PlistValue::operator==(const PlistValue& o) const {
 }
 
 std::string plistToXml(const PlistValue& value) {
+  std::string direct;
+  if (detail::writePlistXml(value, direct)) return direct;
   plist_t node = toNode(value);
   if (!node) node = plist_new_dict();
   char* xml = nullptr;

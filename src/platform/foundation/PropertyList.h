@@ -47,6 +47,7 @@ class PlistValue {
   double toDouble() const;
   bool toBool() const;
   std::string toString() const;  // strings as they are; numbers are not turned into strings
+  const std::string& stringRef() const;  // the same without a copy; empty for any other type
   const PlistArray& toArray() const;
   const PlistDict& toDict() const;
   const PlistData& toData() const;

@@ -1,0 +1,75 @@
+// The library's inner rules, tested on their own: the x264 preset for a pixel rate and the cores at hand,
+// and the conversion at push, which must give the same pixels as converting the frame whole.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "BgraConverter.h"
+#include "FrameCopier.h"
+#include "PresetChoice.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+using namespace media_encoder;
+
+TEST(PresetChoice, EncodesAtLeastOneAndAHalfTimesRealTime) {
+  struct Case {
+    int width, height;
+    double fps;
+    int cores;
+    std::string preset;
+    int threads;
+  };
+  const Case cases[] = {
+      {1920, 1080, 30, 15, "veryfast", 8},  {1920, 1080, 60, 8, "veryfast", 8},
+      {3840, 2160, 30, 15, "superfast", 8}, {3840, 2160, 30, 8, "superfast", 8},
+      {3840, 2160, 60, 15, "ultrafast", 8}, {2560, 1440, 60, 8, "superfast", 8},
+      {1280, 720, 30, 1, "superfast", 1},   {640, 480, 30, 1, "veryfast", 1},
+      {1920, 1080, 30, 2, "superfast", 2},  {7680, 4320, 60, 4, "ultrafast", 4},
+  };
+  for (const Case& c : cases) {
+    const PresetChoice p = choosePreset(c.width, c.height, c.fps, c.cores);
+    EXPECT_EQ(p.preset, c.preset) << c.width << "x" << c.height << "@" << c.fps << " on " << c.cores;
+    EXPECT_EQ(p.threads, c.threads) << c.width << "x" << c.height << "@" << c.fps << " on " << c.cores;
+  }
+  EXPECT_GE(usableCores(), 1);
+}
+
+TEST(ConversionAtPush, GivesTheSamePlanesAsAWholeFrameConversion) {
+  struct Case {
+    int width, height, padBytes;
+  };
+  std::mt19937 random(7);
+  FrameCopier copier(2);
+  for (const Case c : {Case{1920, 1080, 0}, Case{1281, 721, 12}, Case{2, 2, 0}, Case{3, 3, 4}, Case{640, 37, 64}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const size_t stride = size_t(c.width) * 4 + c.padBytes;
+    std::vector<uint8_t> bgra(stride * c.height);
+    for (auto& b : bgra) b = static_cast<uint8_t>(random());
+    AVFrame* whole = av_frame_alloc();
+    whole->format = 0;  // AV_PIX_FMT_YUV420P
+    whole->width = evenUp(c.width);
+    whole->height = evenUp(c.height);
+    ASSERT_GE(av_frame_get_buffer(whole, 64), 0);
+    convertBgra(bgra.data(), stride, c.width, c.height, whole);
+
+    const int w = evenUp(c.width), h = evenUp(c.height);
+    std::vector<uint8_t> planes(size_t(w) * h * 3 / 2, 0xEE);
+    uint8_t* y = planes.data();
+    uint8_t* u = y + size_t(w) * h;
+    uint8_t* v = u + size_t(w / 2) * (h / 2);
+    copier.convert(bgra.data(), stride, c.width, c.height, y, w, u, w / 2, v, w / 2);
+    for (int row = 0; row < h; row++)
+      ASSERT_EQ(std::memcmp(y + size_t(w) * row, whole->data[0] + size_t(whole->linesize[0]) * row, w), 0) << row;
+    for (int row = 0; row < h / 2; row++) {
+      ASSERT_EQ(std::memcmp(u + size_t(w / 2) * row, whole->data[1] + size_t(whole->linesize[1]) * row, w / 2), 0);
+      ASSERT_EQ(std::memcmp(v + size_t(w / 2) * row, whole->data[2] + size_t(whole->linesize[2]) * row, w / 2), 0);
+    }
+    av_frame_free(&whole);
+  }
+}
