@@ -31,6 +31,8 @@ std::function<ui::Point()> QVRecordScreenWindowController::mouseLocation = [] { 
 namespace {
 
 constexpr int kRecordOverlayLevel = 1020;
+// The region's border that an overlay without a compositing manager keeps on the screen while recording.
+constexpr double kBorderWidth = 3;
 
 double floor4(double v) { return std::floor(v / 4) * 4; }
 
@@ -534,8 +536,16 @@ void QVRecordScreenWindowController::startRecording() {
   encoder->videoBitrate = videoBitrateForQuality(app->framItemIndex);
   encoder->imageSize = EncodeImageSize{selectedRegion.size.width, selectedRegion.size.height};
 
-  // The overlay takes no part in the picture: the region is cut out of it.
-  if (window_) overlay::cutOut(*window_, selectedRegion);
+  // The overlay takes no part in the picture: the region is cut out of it. Without a compositing manager it
+  // would cover the rest of the screen with the picture taken when it opened: it keeps only the border.
+  if (window_) {
+    if (overlay::compositorRuns()) {
+      overlay::cutOut(*window_, selectedRegion);
+    } else {
+      if (recordScreenView_) recordScreenView_->setDesktopSnapshot(ui::Image());
+      overlay::shapeToBorder(*window_, selectedRegion, kBorderWidth);
+    }
+  }
   // The capture rectangle is in global screen points: the region moves with its screen's origin.
   const double ox = screen ? screen->frame.x : 0, oy = screen ? screen->frame.y : 0;
   rec->setCaptureRect({selectedRegion.origin.x + ox, selectedRegion.origin.y + oy, selectedRegion.size.width,

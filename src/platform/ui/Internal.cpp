@@ -163,10 +163,34 @@ void ViewWidget::paintEvent(QPaintEvent* e) {
   view_->paintView(dirty);
 }
 
-void ViewWidget::mousePressEvent(QMouseEvent* e) { pressOrDoubleClick(e, g_pressClickCount); }
+namespace {
+// The press last handed to a view: Qt 6 gives widgets the second press of a double click as a double-click
+// event instead of a press; were both to come, the press is delivered once.
+ulong g_lastPressTime = 0;
+Qt::MouseButton g_lastPressButton = Qt::NoButton;
+bool samePress(const QMouseEvent* e) {
+  return e->timestamp() != 0 && e->timestamp() == g_lastPressTime && e->button() == g_lastPressButton;
+}
+void notePress(const QMouseEvent* e) {
+  g_lastPressTime = e->timestamp();
+  g_lastPressButton = e->button();
+}
+}  // namespace
 
-// Qt follows the second press of a double click with an event of its own: that press already counted two.
-void ViewWidget::mouseDoubleClickEvent(QMouseEvent* e) { e->accept(); }
+void ViewWidget::mousePressEvent(QMouseEvent* e) {
+  notePress(e);
+  pressOrDoubleClick(e, g_pressClickCount);
+}
+
+// The second press of a double click, as Qt 6 hands it to widgets: a press counting two (three, ...).
+void ViewWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (samePress(e)) {
+    e->accept();
+    return;
+  }
+  notePress(e);
+  pressOrDoubleClick(e, g_pressClickCount);
+}
 
 void ViewWidget::pressOrDoubleClick(QMouseEvent* e, int clickCount) {
   e->accept();
