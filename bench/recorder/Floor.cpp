@@ -1,16 +1,23 @@
 #include "Floor.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
 #include <xcb/xcb.h>
 
+#include "PresetChoice.h"
 #include "Process.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -57,7 +64,29 @@ std::vector<AVFrame*> grabPictures(int count, double fps, const std::string& dis
   return out;
 }
 
-FloorRun x264Floor(const std::vector<AVFrame*>& pictures, double fps, double seconds, double kbps) {
+namespace {
+
+// x264's closing statistics come through FFmpeg's log at the info level, above the benchmark's log level.
+std::mutex ssimMutex;
+double ssimSeen = -1;
+
+void ssimLog(void* avcl, int level, const char* fmt, va_list args) {
+  char line[512];
+  va_list copy;
+  va_copy(copy, args);
+  std::vsnprintf(line, sizeof line, fmt, copy);
+  va_end(copy);
+  if (const char* at = std::strstr(line, "SSIM Mean Y:")) {
+    std::lock_guard<std::mutex> lock(ssimMutex);
+    ssimSeen = std::atof(at + std::strlen("SSIM Mean Y:"));
+  }
+  if (level <= av_log_get_level()) av_log_default_callback(avcl, level, fmt, args);
+}
+
+}  // namespace
+
+FloorRun x264Floor(const std::vector<AVFrame*>& pictures, double fps, double seconds, double kbps,
+                   const std::string& preset) {
   FloorRun run;
   if (pictures.empty()) return run;
   const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
@@ -76,18 +105,19 @@ FloorRun x264Floor(const std::vector<AVFrame*>& pictures, double fps, double sec
   enc->color_primaries = AVCOL_PRI_BT709;
   enc->color_trc = AVCOL_TRC_BT709;
   enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  enc->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  enc->thread_count = std::clamp(media_encoder::usableCores(), 1, 8);
   AVDictionary* opts = nullptr;
-  av_dict_set(&opts, "preset", "veryfast", 0);
+  av_dict_set(&opts, "preset", preset.c_str(), 0);
   av_dict_set(&opts, "forced-idr", "1", 0);
+  av_dict_set(&opts, "x264-params", "ssim=1", 0);
   const int rc = avcodec_open2(enc, codec, &opts);
   av_dict_free(&opts);
   if (rc < 0) {
     avcodec_free_context(&enc);
     return run;
   }
-  // The recorder's encoder queues up to 128 MB of pictures, 3 to 64 of them.
-  const double pictureBytes = 4.0 * enc->width * enc->height;
+  // The recorder's encoder queues up to 128 MB of pictures in 4:2:0, 3 to 64 of them.
+  const double pictureBytes = 1.5 * enc->width * enc->height;
   const double queued = std::clamp(std::floor(double(128 << 20) / pictureBytes), 3.0, 64.0);
   AVPacket* pkt = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
@@ -113,7 +143,17 @@ FloorRun x264Floor(const std::vector<AVFrame*>& pictures, double fps, double sec
   const double cpu = selfCpuSeconds() - cpu0;
   av_frame_free(&frame);
   av_packet_free(&pkt);
-  avcodec_free_context(&enc);
+  {
+    std::lock_guard<std::mutex> lock(ssimMutex);
+    ssimSeen = -1;
+  }
+  av_log_set_callback(ssimLog);
+  avcodec_free_context(&enc);  // x264 prints its statistics as it closes
+  av_log_set_callback(av_log_default_callback);
+  {
+    std::lock_guard<std::mutex> lock(ssimMutex);
+    run.ssim = ssimSeen;
+  }
   run.ok = true;
   run.cpuPerSecond = cpu / seconds;
   run.frames = total;

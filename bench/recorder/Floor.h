@@ -17,6 +17,9 @@ struct FloorRun {
   // Pictures sent when as many frame intervals as the recorder's encoder queue holds had passed since they
   // were due: the recorder would have dropped them (here they are encoded all the same).
   int late = 0;
+  double ssim = -1;  // x264's own mean SSIM (luma) of what it encoded against its input; -1: not reported
 };
-FloorRun x264Floor(const std::vector<AVFrame*>& pictures, double fps, double seconds, double kbps);
+// `preset`: the one the recorder chooses for these pictures (the library logs it).
+FloorRun x264Floor(const std::vector<AVFrame*>& pictures, double fps, double seconds, double kbps,
+                   const std::string& preset = "veryfast");
 }

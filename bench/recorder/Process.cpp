@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -16,15 +17,48 @@
 extern char** environ;
 
 namespace bench {
+
+// Reads the child's VmHWM every 20 ms until it has exited (a zombie lists no memory).
+struct PeakSampler {
+  explicit PeakSampler(pid_t pid) : pid(pid), thread([this] { run(); }) {}
+  ~PeakSampler() { finish(); }
+  void finish() {
+    done = true;
+    if (thread.joinable()) thread.join();
+  }
+  void run() {
+    const std::string path = "/proc/" + std::to_string(pid) + "/status";
+    while (!done) {
+      std::ifstream in(path);
+      std::string line;
+      while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) {
+          const double mb = std::stod(line.substr(6)) / 1024.0;
+          if (mb > peakMB) peakMB = mb;
+        }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  const pid_t pid;
+  std::atomic<bool> done{false};
+  std::atomic<double> peakMB{0};
+  std::thread thread;
+};
+
 namespace {
 
 double seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; }
 
-Usage usageOf(int status, const rusage& r) {
+Usage usageOf(Child& c, int status, const rusage& r) {
   Usage u;
   u.exitedOk = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   u.cpuSeconds = seconds(r.ru_utime) + seconds(r.ru_stime);
-  u.maxRssMB = double(r.ru_maxrss) / 1024.0;
+  if (c.peak) {
+    c.peak->finish();
+    u.maxRssMB = c.peak->peakMB.load();
+    c.peak.reset();
+  }
+  c.pid = -1;
   return u;
 }
 
@@ -59,6 +93,7 @@ Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   const int rc = posix_spawnp(&c.pid, args[0], &fa, nullptr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) c.pid = -1;
+  if (c.pid > 0) c.peak = std::make_shared<PeakSampler>(c.pid);
   return c;
 }
 
@@ -66,10 +101,14 @@ Usage reap(Child& c) {
   if (c.pid <= 0) return {};
   int status = 0;
   rusage r{};
+  // The last samples are taken while the child is a zombie: its figures stay readable until it is reaped.
+  siginfo_t info{};
+  while (waitid(P_PID, c.pid, &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  if (c.peak) c.peak->finish();
   while (wait4(c.pid, &status, 0, &r) < 0 && errno == EINTR) {
   }
-  c.pid = -1;
-  return usageOf(status, r);
+  return usageOf(c, status, r);
 }
 
 Usage stop(Child& c, double graceSeconds) {
@@ -79,6 +118,9 @@ Usage stop(Child& c, double graceSeconds) {
   int status = 0;
   rusage r{};
   for (;;) {
+    siginfo_t info{};
+    info.si_pid = 0;
+    if (waitid(P_PID, c.pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == c.pid && c.peak) c.peak->finish();
     const pid_t got = wait4(c.pid, &status, WNOHANG, &r);
     if (got == c.pid) break;
     if (got < 0 && errno != EINTR) break;
@@ -89,8 +131,7 @@ Usage stop(Child& c, double graceSeconds) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  c.pid = -1;
-  return usageOf(status, r);
+  return usageOf(c, status, r);
 }
 
 double selfCpuSeconds() {

@@ -1,15 +1,20 @@
 #pragma once
 // Child processes of the benchmark: started from an argument list (no shell), stopped by their pid, their
-// CPU time and peak memory taken when they are reaped.
+// CPU time taken when they are reaped. Peak memory is the child's own VmHWM, read from /proc while it runs:
+// wait4's ru_maxrss of a child started by posix_spawn carries the parent's high-water mark across the exec.
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace bench {
 
+struct PeakSampler;
+
 struct Child {
   pid_t pid = -1;
+  std::shared_ptr<PeakSampler> peak;
   explicit operator bool() const { return pid > 0; }
 };
 

@@ -69,7 +69,12 @@ int runRecorder(int argc, char** argv, double seconds, const std::string& output
   QVRecordManager* recorder = app->recordManager();
   EncodeManager* encoder = recorder->encodeManager();
 
-  app->fps = 30;
+  // BENCH_FPS: the frame rate (30); BENCH_IDLE_SECONDS: CPU measured this long after the stop (0).
+  const char* fpsText = std::getenv("BENCH_FPS");
+  const double fps = fpsText ? std::atof(fpsText) : 30;
+  const char* idleText = std::getenv("BENCH_IDLE_SECONDS");
+  const double idleSeconds = idleText ? std::atof(idleText) : 0;
+  app->fps = fps;
   app->framItemIndex = 0;
   app->isShowMouse = true;
   app->isMouseHight = false;
@@ -87,7 +92,7 @@ int runRecorder(int argc, char** argv, double seconds, const std::string& output
   recorder->switchRecordType(QVRecordAudioTypeSystem);
   recorder->captrueAudioInputEnable(true);
   app->outputPath = outputPath;
-  encoder->fps = 30;
+  encoder->fps = fps;
   encoder->videoBitrate = 8000;
   encoder->imageSize = {main.frame.width, main.frame.height};
   runLoop(1.0);  // the sound input settles
@@ -113,15 +118,22 @@ int runRecorder(int argc, char** argv, double seconds, const std::string& output
   const uint64_t delivered = recorder->captureScreenInput ? recorder->captureScreenInput->deliveredFrameCount() : 0;
   const uint64_t dropped = recorder->captureScreenInput ? recorder->captureScreenInput->droppedFrameCount() : 0;
   const uint64_t queueDropped = recorder->captureScreenOutput ? recorder->captureScreenOutput->droppedSampleCount() : 0;
+  // An idle recorder after its stop, as a user leaves it.
+  double idleCpu = 0;
+  if (idleSeconds > 0) {
+    const double before = selfCpuSeconds();
+    runLoop(idleSeconds);
+    idleCpu = selfCpuSeconds() - before;
+  }
 
   recorder->captrueScreenInputEnable(false);
   app->quitSequence();
   runLoop(0.2);
   std::printf("RESULT cpu=%.3f stop=%.3f sizeBefore=%llu diskBefore=%llu diskPeak=%llu diskAfter=%llu "
-              "grabbed=%llu grabDropped=%llu queueDropped=%llu\n",
+              "grabbed=%llu grabDropped=%llu queueDropped=%llu idle=%.3f\n",
               cpu, stopSeconds, (unsigned long long)sizeBefore, (unsigned long long)diskBefore,
               (unsigned long long)diskPeak, (unsigned long long)diskAfter, (unsigned long long)delivered,
-              (unsigned long long)dropped, (unsigned long long)queueDropped);
+              (unsigned long long)dropped, (unsigned long long)queueDropped, idleCpu);
   std::fflush(stdout);
   std::_Exit(0);
 }

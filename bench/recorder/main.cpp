@@ -194,11 +194,20 @@ struct Recording {
   std::string path, log;
   Usage usage;
   double seconds = 0;
-  double cpu = 0, stop = 0;
+  double fps = kFps;
+  double cpu = 0, stop = 0, idleCpu = 0;
   double sizeBefore = 0, diskBefore = 0, diskPeak = 0, diskAfter = 0;
   long grabbed = 0, grabDropped = 0, queueDropped = 0, encoderDropped = -1;
+  std::string preset = "?";
   VideoCount file;
-  double expected() const { return std::round(seconds * kFps); }
+  double expected() const { return std::round(seconds * fps); }
+};
+
+// How a recording is run: its frame rate, the CPU measured after its stop, the CPUs it may use.
+struct RunOptions {
+  double fps = kFps;
+  double idleSeconds = 0;
+  std::string cpus;  // for taskset -c; empty: all
 };
 
 double field(const std::string& text, const std::string& key) {
@@ -207,15 +216,21 @@ double field(const std::string& text, const std::string& key) {
   return -1;
 }
 
-Recording record(const Dirs& d, const std::string& name, double seconds, const std::string& display) {
+Recording record(const Dirs& d, const std::string& name, double seconds, const std::string& display,
+                 const RunOptions& o = {}) {
   Recording r;
   r.seconds = seconds;
+  r.fps = o.fps;
   r.path = (d.out / (name + ".mp4")).string();
   r.log = (d.root / "logs" / (name + ".log")).string();
   const std::string out = (d.root / "logs" / (name + ".out")).string();
   std::vector<std::string> env = d.env;
   env.push_back("DISPLAY=" + display);
-  Child c = spawn({selfPath(), "record", std::to_string(seconds), r.path}, env, out, r.log);
+  env.push_back("BENCH_FPS=" + std::to_string(o.fps));
+  env.push_back("BENCH_IDLE_SECONDS=" + std::to_string(o.idleSeconds));
+  std::vector<std::string> argv = {selfPath(), "record", std::to_string(seconds), r.path};
+  if (!o.cpus.empty()) argv.insert(argv.begin(), {"taskset", "-c", o.cpus});
+  Child c = spawn(argv, env, out, r.log);
   r.usage = reap(c);
   const std::string result = readFile(out);
   r.ok = r.usage.exitedOk && result.find("RESULT") != std::string::npos;
@@ -232,8 +247,10 @@ Recording record(const Dirs& d, const std::string& name, double seconds, const s
   r.grabbed = long(field(result, "grabbed"));
   r.grabDropped = long(field(result, "grabDropped"));
   r.queueDropped = long(field(result, "queueDropped"));
+  r.idleCpu = field(result, "idle");
   std::smatch m;
   const std::string log = readFile(r.log);
+  if (std::regex_search(log, m, std::regex("x264 preset \"([a-z]+)\""))) r.preset = m[1].str();
   if (std::regex_search(log, m, std::regex("frames pushed, ([0-9]+) dropped"))) r.encoderDropped = std::atol(m[1].str().c_str());
   r.file = countVideoFrames(r.path);
   return r;
@@ -338,18 +355,21 @@ int driver(double seconds, bool longRun) {
   {
     Scene scene(display, false, logs);
     Tone tone(logs);
-    rec = record(d, "item1", seconds, display);
+    RunOptions item1;
+    item1.idleSeconds = 20;
+    rec = record(d, "item1", seconds, display, item1);
     const CliRecording cli = recordCli(d, seconds, display, "1920x1080");
     failed |= !rec.ok || !cli.ok;
     // 2. x264 alone on the same scene's pictures (it repeats every two seconds).
     std::vector<AVFrame*> pictures = grabPictures(60, kFps);
-    floor = x264Floor(pictures, kFps, seconds, kKbps);
+    floor = x264Floor(pictures, kFps, seconds, kKbps, rec.preset == "?" ? "veryfast" : rec.preset);
     for (AVFrame*& f : pictures) av_frame_free(&f);
     if (rec.ok) {
       std::printf("1. recorder: CPU %.3f s per recorded second (%.1f ms a frame in the file), %ld frames of %.0f "
-                  "expected in the file (grabbed %ld, grab missed %ld, encoder dropped %ld), peak memory %.0f MB\n",
+                  "expected in the file (grabbed %ld, grab missed %ld, encoder dropped %ld), peak memory %.0f MB, preset %s\n",
                   rec.cpu / seconds, 1000 * rec.cpu / double(std::max(1L, rec.file.frames)), rec.file.frames, rec.expected(), rec.grabbed, rec.grabDropped + rec.queueDropped,
-                  rec.encoderDropped, rec.usage.maxRssMB);
+                  rec.encoderDropped, rec.usage.maxRssMB, rec.preset.c_str());
+      std::printf("   idle after the stop: CPU %.3f s over %.0f s (target 0)\n", rec.idleCpu, item1.idleSeconds);
     }
     if (cli.ok) {
       const double cliCpu = cli.usage.cpuSeconds / seconds;
@@ -362,9 +382,10 @@ int driver(double seconds, bool longRun) {
       std::printf("   ffmpeg run failed (see %s)\n", (logs / "ffmpeg.log").c_str());
     }
     if (floor.ok && rec.ok)
-      std::printf("2. x264 floor (veryfast, %.0f kbit/s, same threads, the scene's pictures in YUV 4:2:0): CPU %.3f s "
-                  "per second, %d of %d pictures too late; recorder = %.2f x floor (target 1.10)\n",
-                  kKbps, floor.cpuPerSecond, floor.late, floor.frames, rec.cpu / seconds / floor.cpuPerSecond);
+      std::printf("2. x264 floor (%s, %.0f kbit/s, same threads, the scene's pictures in YUV 4:2:0): CPU %.3f s "
+                  "per second, %d of %d pictures too late, SSIM %.4f; recorder = %.2f x floor (target 1.05)\n",
+                  rec.preset.c_str(), kKbps, floor.cpuPerSecond, floor.late, floor.frames, floor.ssim,
+                  rec.cpu / seconds / floor.cpuPerSecond);
     else
       std::printf("2. x264 floor: no pictures or no x264\n");
   }
@@ -382,20 +403,41 @@ int driver(double seconds, bool longRun) {
       failed |= !r.ok;
       if (r.ok)
         std::printf("3. 3840x2160 at 30 fps: %ld frames of %.0f expected, dropped %.0f (target 0; grab missed %ld, "
-                    "encoder dropped %ld), CPU %.3f s per recorded second, peak memory %.0f MB\n",
+                    "encoder dropped %ld), CPU %.3f s per recorded second, peak memory %.0f MB, preset %s\n",
                     r.file.frames, r.expected(), std::max(0.0, r.expected() - double(r.file.frames)),
-                    r.grabDropped + r.queueDropped, r.encoderDropped, r.cpu / seconds, r.usage.maxRssMB);
+                    r.grabDropped + r.queueDropped, r.encoderDropped, r.cpu / seconds, r.usage.maxRssMB, r.preset.c_str());
       // x264 alone on the same pictures: whether the encoding can keep up at all.
       std::vector<AVFrame*> pictures = grabPictures(16, kFps, big.name());
-      const FloorRun f = x264Floor(pictures, kFps, seconds, kKbps);
+      for (const std::string preset : {std::string("veryfast"), r.preset}) {
+        const FloorRun f = x264Floor(pictures, kFps, seconds, kKbps, preset);
+        if (f.ok)
+          std::printf("   x264 alone at 4K, %s: CPU %.3f s per second, %d of %d pictures too late for the recorder's "
+                      "queue, SSIM %.4f\n",
+                      preset.c_str(), f.cpuPerSecond, f.late, f.frames, f.ssim);
+        if (preset == r.preset) break;
+      }
       for (AVFrame*& p : pictures) av_frame_free(&p);
-      if (f.ok)
-        std::printf("   x264 alone at 4K: CPU %.3f s per second, %d of %d pictures too late for the recorder's queue\n",
-                    f.cpuPerSecond, f.late, f.frames);
     }
   }
   std::error_code ec;
   fs::remove(d.out / "item3.mp4", ec);
+
+  // 3b. 1080p at 60 fps on 8 CPUs, as on an 8-core machine.
+  {
+    Scene scene(display, false, logs);
+    Tone tone(logs);
+    RunOptions sixty;
+    sixty.fps = 60;
+    sixty.cpus = "0-7";
+    const Recording r = record(d, "item3b", seconds, display, sixty);
+    failed |= !r.ok;
+    if (r.ok)
+      std::printf("3b. 1920x1080 at 60 fps on 8 CPUs: %ld frames of %.0f expected, dropped %.0f (target 0; grab missed "
+                  "%ld, encoder dropped %ld), CPU %.3f s per recorded second, peak memory %.0f MB, preset %s\n",
+                  r.file.frames, r.expected(), std::max(0.0, r.expected() - double(r.file.frames)),
+                  r.grabDropped + r.queueDropped, r.encoderDropped, r.cpu / seconds, r.usage.maxRssMB, r.preset.c_str());
+  }
+  fs::remove(d.out / "item3b.mp4", ec);
 
   // 4. The stop of the runs above.
   if (rec.ok) printStop("4. after a short run:", rec);

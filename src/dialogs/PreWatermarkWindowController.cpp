@@ -95,6 +95,8 @@ void PreWatermarkWindowController::windowDidLoad() {
   clip->haveSetClearColor = true;
   clip->clipState = 0;
   clip->setUpUI();
+  // The rectangle is there from the start: the first drag moves it (idle, a first press would draw anew).
+  clip->clipState = 3;
   clip->setFrame(area);
   clip->setNeedsDisplay();
   imageView->addSubview(std::move(clip));

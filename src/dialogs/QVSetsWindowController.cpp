@@ -59,7 +59,8 @@ std::optional<bool> gtkPrefersDark() {
     if (name.isEmpty()) return std::nullopt;
     return name.toLower().contains("dark");
   };
-  if (auto env = byName(qEnvironmentVariable("GTK_THEME").section(':', 0, 0))) return env;
+  // "Name" or "Name:variant" ("Adwaita:dark").
+  if (auto env = byName(qEnvironmentVariable("GTK_THEME"))) return env;
   QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
   if (config.isEmpty()) config = QDir::homePath() + "/.config";
   for (const char* folder : {"/gtk-4.0/settings.ini", "/gtk-3.0/settings.ini"}) {
@@ -202,6 +203,8 @@ void QVSetsWindowController::windowDidLoad() {
 
 void QVSetsWindowController::reloadSplitControls() {
   if (!scrollContentView) return;
+  reloadingSplit_ = true;
+  splitTouched_ = false;
   splitTimeBtn->setState(0);
   splitSizeBtn->setState(0);
   splitField(1000)->setEnabled(false);
@@ -223,6 +226,7 @@ void QVSetsWindowController::reloadSplitControls() {
   splitField(1000)->setIntValue(encoder->splitTime);
   splitField(2000)->setIntValue(encoder->splitSize);
   refreshCheckButtonImage();
+  reloadingSplit_ = false;
 }
 
 void QVSetsWindowController::applySplitFieldColours() {
@@ -237,7 +241,7 @@ void QVSetsWindowController::applySplitFieldColours() {
 namespace {
 
 void saveSplitChoice(ui::Button& sender, ui::Button& other, ui::TextField* own, ui::TextField* otherField, double max,
-                     int type, ui::TextFieldDelegate* delegate) {
+                     int type, ui::TextFieldDelegate* delegate, bool byUser) {
   other.setState(0);
   own->setDelegate(delegate);
   if (ui::Window* w = own->window()) w->makeFirstResponder(own);
@@ -250,19 +254,23 @@ void saveSplitChoice(ui::Button& sender, ui::Button& other, ui::TextField* own, 
   own->setFormatter(formatter);
   const int stored = sender.state() == ui::ControlStateValueOn ? type : 0;
   UserDefaults::standard().setInteger(stored, "SplitType");
-  // A split chosen here holds for every recording, not only the next one.
-  if (stored != 0) AppDelegate::sharedInstance()->isAutoSplitOnce = false;
+  // A split the user chooses here holds for every recording, not only the next one.
+  if (byUser && stored != 0) AppDelegate::sharedInstance()->isAutoSplitOnce = false;
 }
 
 }  // namespace
 
 void QVSetsWindowController::splitTimeSaveAction(ui::Control& sender) {
-  saveSplitChoice(static_cast<ui::Button&>(sender), *splitSizeBtn, splitField(1000), splitField(2000), 999, 1, this);
+  saveSplitChoice(static_cast<ui::Button&>(sender), *splitSizeBtn, splitField(1000), splitField(2000), 999, 1, this,
+                  !reloadingSplit_);
+  if (!reloadingSplit_) splitTouched_ = true;
   refreshCheckButtonImage();
 }
 
 void QVSetsWindowController::splitSizeSaveAction(ui::Control& sender) {
-  saveSplitChoice(static_cast<ui::Button&>(sender), *splitTimeBtn, splitField(2000), splitField(1000), 9999, 2, this);
+  saveSplitChoice(static_cast<ui::Button&>(sender), *splitTimeBtn, splitField(2000), splitField(1000), 9999, 2, this,
+                  !reloadingSplit_);
+  if (!reloadingSplit_) splitTouched_ = true;
   refreshCheckButtonImage();
 }
 
@@ -271,6 +279,7 @@ void QVSetsWindowController::controlTextDidChange(ui::TextField& field) {
     renderTextWatermark();
     return;
   }
+  if (field.tag() == 1000 || field.tag() == 2000) splitTouched_ = true;
   if (field.tag() == 1000 && field.intValue() > 999) field.setIntValue(999);
   if (field.tag() == 2000 && field.intValue() > 9999) field.setIntValue(9999);
 }
@@ -454,7 +463,8 @@ bool QVSetsWindowController::windowShouldClose(ui::Window&) {
     type = 0;
   }
   d.setInteger(type, "SplitType");
-  if (type != 0) s->isAutoSplitOnce = false;
+  // Split as the user set it here: for every recording. Untouched, a once-only split stays once-only.
+  if (type != 0 && splitTouched_) s->isAutoSplitOnce = false;
   d.setInteger(encoder->splitTime, "SplitTime");
   d.setInteger(encoder->splitSize, "SplitSize");
   s->isResetEventMonitor = false;

@@ -186,6 +186,10 @@ class QVSetsWindowController : public ::QVSetsWindowController, public ui::Windo
   std::unique_ptr<ui::View> ownedTextPanel_;
   std::unique_ptr<ui::View> ownedImagePanel_;
   bool isNeedDisplay = true;
+  // The split buttons are being set from the store (no choice of the user's), and whether the user changed a
+  // split control since the window opened.
+  bool reloadingSplit_ = false;
+  bool splitTouched_ = false;
   std::string firstKey;
   bool hasFirstKey = false;
   std::string lastKey;

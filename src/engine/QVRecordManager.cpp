@@ -232,6 +232,8 @@ void QVRecordManager::stopRecording() {
   status = QVRecordStatusStopped;
   // The wait for the encoder holds no lock of the recorder.
   encodeManager()->stopEncoderEncode();
+  // Nothing takes screen frames until the next start: the grab stops with the recording.
+  captrueScreenInputEnable(false);
   if (const uint64_t dropped = handOffsDropped_.exchange(0))
     consoleLog("%llu screen frames dropped: the main thread was behind", static_cast<unsigned long long>(dropped));
   if (app->recordWC) {

@@ -46,8 +46,6 @@ bool QVRecordManager::isFirstPassMicrophone(const std::string& n) {
 
 void QVRecordManager::prepareDevice() {
   TZLOG_TRACE();
-  // A switch still queued names the aggregates about to be replaced.
-  waitForDefaultSwitches();
   const std::vector<SonyxDevice> inputs = SonyxDevice::inputDevices();
   const std::vector<SonyxDevice> outputs = SonyxDevice::outputDevices();
   const bool recording = status != QVRecordStatusStopped;
@@ -114,6 +112,8 @@ void QVRecordManager::prepareDevice() {
     return;
   }
   rebuildAggregatesAtStop_ = false;
+  // A switch still queued names the aggregates about to be replaced.
+  waitForDefaultSwitches();
   prepareDevice(micName ? micName : std::optional<std::string>("BlackHole2ch_UID"), outName);
 }
 

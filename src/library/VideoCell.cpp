@@ -15,6 +15,7 @@ std::unique_ptr<ui::TextField> rowLabel(double x, double width, double rowHeight
   auto label = ui::TextField::labelWithString("");
   label->setFrame(ui::Rect(x, (rowHeight - kLabelHeight) / 2, width, kLabelHeight));
   label->setEditable(false);
+  label->setSelectable(false);  // clicks go on to the row
   label->setBordered(false);
   label->setDrawsBackground(false);
   label->setAlignment(ui::TextAlignment::Center);
@@ -92,7 +93,7 @@ void VideoCell::showSelected(bool selected) {
   setNeedsDisplay();
 }
 
-void VideoCell::mouseDown(const ui::Event&) {
+void VideoCell::mouseDown(const ui::Event& e) {
   const double now = AppDelegate::getNowTimeTimestamp();
   if (now - clickTime_ < 0.2) {
     if (MouseDoubleClickDownBlock) MouseDoubleClickDownBlock(*this);

@@ -59,7 +59,9 @@ QVClipView::~QVClipView() {
 }
 
 bool QVClipView::recordSourceIs(unsigned long source) const {
-  return AppDelegate::sharedInstance()->recordManager()->recordVideoType == source;
+  // The record source's rules belong to the recording overlay; a plain view (the watermark's placement)
+  // keeps its own whatever source the main window has chosen.
+  return type == 1 && AppDelegate::sharedInstance()->recordManager()->recordVideoType == source;
 }
 
 void QVClipView::showClipViewWithFrame(const ui::Rect& rect, ui::View* toolbar) {
@@ -138,6 +140,7 @@ void QVClipView::setUpUI() {
                indicatorView_->frame().origin.y, bar.width, bar.height);
   }
   cropBorderView_->setAlphaValue(source == QVRecordVideoTypeArea || waterImage ? 1 : 0);
+  setUpMagnifier();
 }
 
 void QVClipView::removeIndicatorView() {
@@ -382,7 +385,9 @@ void QVClipView::handleMouseDown(const ui::Event* e) {
     const Point loc = fetchLocationFromScreen(screenLocation(e));
     if (SnipUtil::isPoint(loc, frame())) rectBeginPoint = loc;
   }
-  if (cropBorderView_) {
+  // To the front; left alone when it is there already: taken out under a press, the border would lose the
+  // drags that follow (they go to the view that was pressed).
+  if (cropBorderView_ && (subviews().empty() || subviews().back() != cropBorderView_.get())) {
     cropBorderView_->removeFromSuperview();
     addSubview(cropBorderView_.get());
   }
@@ -532,5 +537,6 @@ void QVClipView::drawRect(const ui::Rect& dirty, ui::GraphicsContext& ctx) {
   }
   if (contentView_)
     AppDelegate::sharedInstance()->lastWindowRect = capture::Rect{hole.origin.x, hole.origin.y, hole.size.width, hole.size.height};
+  drawMagnifier(ctx);
   consoleLog("结束绘制");
 }

@@ -11,7 +11,9 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/TextField.h"
+#include "platform/windowserver/WindowServer.h"
 #include "platform/ui/View.h"
 #include "selection/NRCropBorderView.h"
 
@@ -121,6 +123,31 @@ class QVClipView : public NRImageCropOverlayView {
   std::optional<ui::AnimatableValue> animatableValue(const std::string& key) const override;
   void setAnimatableValue(const std::string& key, const ui::AnimatableValue& value) override;
 
+  // The magnifier (QVClipView_Magnifier.cpp): a panel beside the pointer with the enlarged pixels around it,
+  // its position and colour, read from a snapshot of the desktop taken at set-up without the program's own
+  // full-screen windows. Only for the area source before the selection is made.
+  ui::View* cursorpointView() const { return cursorpointView_; }
+  ui::ImageView* cursorImageView() const { return cursorImageView_; }
+  ui::TextField* cursorTextView() const { return cursorTextView_; }
+  const std::vector<uint32_t>& onScreenWindows() const { return onScreenWindows_; }
+  const std::vector<uint32_t>& desktopElements() const { return desktopElements_; }
+  // The snapshot, one pixel per point of the view's screen, rows from the top; null when none could be taken.
+  const windowserver::Image& screenImageRef() const { return screenImageRef_; }
+  const ui::Image& screenImage() const { return screenImage_; }
+  windowserver::Image getCapturedImage();
+  // A new image of the raw image's pixel size with it drawn into rect (y up); none for a null raw image.
+  static ui::Image getNSImageWithCGImageRef(const windowserver::Image& image, const ui::Rect& rect);
+  // Replaces the snapshot (tests, and owners that hold a better one).
+  void setScreenImageRef(windowserver::Image image);
+  // The second text line's colour and the loupe's 10 x 10 pixels for a point of the view: the pixel under
+  // it, rows counted from the top as the pointer's point y = H - row says, held inside the snapshot.
+  struct Loupe {
+    int column = 0, row = 0;     // the pixel read
+    int cropX = 0, cropY = 0;    // the crop's top-left
+    double r = 0, g = 0, b = 0;  // 0 to 1; 0 without a snapshot
+  };
+  static Loupe loupeAt(const windowserver::Image& snapshot, int ix, int iy);
+
   // Handles and resizing, in the border's bounds (W x H).
   static std::vector<ui::Point> handlePositions(double w, double h);
   static ui::Point anchorNearest(ui::Point p, double w, double h);
@@ -144,6 +171,8 @@ class QVClipView : public NRImageCropOverlayView {
   void fillMultiplyer();
   ui::Size hintSize() const;
   bool recordSourceIs(unsigned long source) const;
+  void setUpMagnifier();
+  void drawMagnifier(ui::GraphicsContext& ctx);
 
   double overlayAlpha_ = 0.5;
   ui::Rect contentFrame_;
@@ -157,4 +186,11 @@ class QVClipView : public NRImageCropOverlayView {
   QVButton* cancelBtn_ = nullptr;
   std::shared_ptr<ui::TrackingArea> trackingArea_;
   ui::Image desktopSnapshot_;
+  std::vector<uint32_t> onScreenWindows_;
+  std::vector<uint32_t> desktopElements_;
+  windowserver::Image screenImageRef_;
+  ui::Image screenImage_;
+  ui::View* cursorpointView_ = nullptr;  // owned by the view as a subview
+  ui::ImageView* cursorImageView_ = nullptr;
+  ui::TextField* cursorTextView_ = nullptr;
 };

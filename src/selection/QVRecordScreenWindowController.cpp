@@ -226,13 +226,14 @@ void QVRecordScreenWindowController::startRecorderScreen(const ScreenDescription
   window_->setContentView(recordScreenView_.get());
 
   window_->setFrame(f, true);
+  // Set up before the overlay is shown: the view's desktop snapshot must not see the overlay.
+  const ui::Rect r = wholeScreenRect(f.size);
+  recordScreenView_->showClipViewWithFrame(r, nullptr);
   // With the whole screen, only the chosen screen's overlay opens and confirms.
   if (!fullScreen || isChosen) {
     window_->makeKeyAndOrderFront();
   }
 
-  const ui::Rect r = wholeScreenRect(f.size);
-  recordScreenView_->showClipViewWithFrame(r, nullptr);
   if (isChosen) {
     lastWindowRect = r;
     selectedScreen = s;

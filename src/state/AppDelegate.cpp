@@ -6,11 +6,18 @@
 #include "platform/ui/TitleBar.h"
 #include "platform/ui/View.h"
 
+#include <cctype>
+#include <cstdlib>
+#include <map>
 #include <mutex>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/FrameCompositor.h"
 #include "engine/QVRecordManager.h"
 #include "engine/SonyxDevice.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Event.h"
 #include "state/DialogControllers.h"
@@ -31,38 +38,111 @@ std::once_flag& sharedOnce() {
   return *flag;
 }
 
-// The values written on the first run, in the order they are written.
+// The values written on the first run, in the order they are written ("Watermark_textString" takes the
+// application's name).
+const std::vector<std::pair<const char*, PlistValue>>& firstRunValues() {
+  static const auto* values = new std::vector<std::pair<const char*, PlistValue>>{
+      {"IsFirstRun", 1}, {"EventStartOrStop", 18}, {"EventResumeOrPause", 19}, {"EventOnOrOffCaptrue", 20},
+      {"EventScreenshot", 21}, {"EventShowDrawTool", 23}, {"EventStartOrStopChar", "⌘ 1"},
+      {"EventResumeOrPauseChar", "⌘ 2"}, {"EventOnOrOffCaptrueChar", "⌘ 3"}, {"EventScreenshotChar", "⌘ 4"},
+      {"EventShowDrawToolChar", "⌘ 5"},
+      {"Watermark_color", PlistValue(PlistArray{PlistValue(1), PlistValue(0), PlistValue(0)})},
+      {"Watermark_alpha", 1}, {"Watermark_shadow", 0}, {"Watermark_scale", 1}, {"Watermark_isShow", 0},
+      {"Watermark_textString", ""}, {"TimeFramStyleIndex", 0}, {"IsShowMouse", true},
+      {"IsMouseClickEffect", true}, {"IsMouseHighlight", false}, {"IsShowReverseTime", true},
+      {"FramItemIndex", 1}, {"FpsItemIndex", 3}, {"VideoTypeIndex", 1}, {"AudioTypeIndex", 0},
+      {"RecordAudioType", 0}, {"Watermark_Type", 2}, {"IsCaptrueMirrored", true}, {"Linewidth", 2}};
+  return *values;
+}
+
 void writeFirstRunValues(UserDefaults& d, const std::string& appName) {
-  d.setInteger(1, "IsFirstRun");
-  d.setInteger(18, "EventStartOrStop");
-  d.setInteger(19, "EventResumeOrPause");
-  d.setInteger(20, "EventOnOrOffCaptrue");
-  d.setInteger(21, "EventScreenshot");
-  d.setInteger(23, "EventShowDrawTool");
-  d.setString("⌘ 1", "EventStartOrStopChar");
-  d.setString("⌘ 2", "EventResumeOrPauseChar");
-  d.setString("⌘ 3", "EventOnOrOffCaptrueChar");
-  d.setString("⌘ 4", "EventScreenshotChar");
-  d.setString("⌘ 5", "EventShowDrawToolChar");
-  d.setObject(PlistValue(PlistArray{PlistValue(1), PlistValue(0), PlistValue(0)}), "Watermark_color");
-  d.setInteger(1, "Watermark_alpha");
-  d.setInteger(0, "Watermark_shadow");
-  d.setInteger(1, "Watermark_scale");
-  d.setInteger(0, "Watermark_isShow");
-  d.setString(appName, "Watermark_textString");
-  d.setInteger(0, "TimeFramStyleIndex");
-  d.setBool(true, "IsShowMouse");
-  d.setBool(true, "IsMouseClickEffect");
-  d.setBool(false, "IsMouseHighlight");
-  d.setBool(true, "IsShowReverseTime");
-  d.setInteger(1, "FramItemIndex");
-  d.setInteger(3, "FpsItemIndex");
-  d.setInteger(1, "VideoTypeIndex");
-  d.setInteger(0, "AudioTypeIndex");
-  d.setInteger(0, "RecordAudioType");
-  d.setInteger(2, "Watermark_Type");
-  d.setBool(true, "IsCaptrueMirrored");
-  d.setInteger(2, "Linewidth");
+  for (const auto& [key, value] : firstRunValues())
+    d.setObject(std::string_view(key) == "Watermark_textString" ? PlistValue(appName) : value, key);
+}
+
+// Keys read without a first-run value: missing, each reads as its reader's fallback.
+const std::vector<std::pair<const char*, PlistValue::Type>>& otherTypedKeys() {
+  using T = PlistValue::Type;
+  static const auto* keys = new std::vector<std::pair<const char*, T>>{
+      {"AutoStop_Time", T::Real}, {"AutoStop_FileSize", T::Real}, {"AutoStop_Type", T::Bool},
+      {"AutoStop_EveryTime", T::Bool}, {"AutoStop_FinshIndex", T::Integer}, {"IsAutoStop", T::Bool},
+      {"SplitTime", T::Integer}, {"SplitSize", T::Integer}, {"SplitType", T::Integer}, {"AppLanguage", T::Integer},
+      {"isLanguageChanged", T::Bool}, {"Watermark_fontName", T::String}, {"Watermark_pointSize", T::Real},
+      {"Watermark_imagePath", T::String}, {"Watermark_center_x", T::Real}, {"Watermark_center_y", T::Real}};
+  return *keys;
+}
+
+const char* typeName(PlistValue::Type t) {
+  switch (t) {
+    case PlistValue::Type::Bool: return "a boolean";
+    case PlistValue::Type::Integer: return "an integer";
+    case PlistValue::Type::Real: return "a real";
+    case PlistValue::Type::String: return "a string";
+    case PlistValue::Type::Data: return "data";
+    case PlistValue::Type::Date: return "a date";
+    case PlistValue::Type::Array: return "an array";
+    case PlistValue::Type::Dict: return "a dictionary";
+    default: return "none";
+  }
+}
+
+bool isNumberType(PlistValue::Type t) {
+  return t == PlistValue::Type::Bool || t == PlistValue::Type::Integer || t == PlistValue::Type::Real;
+}
+
+// Whether a stored value reads as the type the key's readers expect: numbers and booleans read as each
+// other, and a string that is a whole number (or YES/NO, true/false for a switch) reads as one.
+bool readsAs(const PlistValue& stored, PlistValue::Type expected) {
+  const PlistValue::Type t = stored.type();
+  if (!isNumberType(expected)) return t == expected;
+  if (isNumberType(t)) return true;
+  if (t != PlistValue::Type::String) return false;
+  const std::string s = stored.toString();
+  if (expected == PlistValue::Type::Bool) {
+    std::string lower;
+    for (char c : s) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "yes" || lower == "no" || lower == "true" || lower == "false") return true;
+  }
+  char* end = nullptr;
+  std::strtod(s.c_str(), &end);
+  return !s.empty() && end && *end == '\0' && !std::isspace(static_cast<unsigned char>(s[0]));
+}
+
+// A value of the wrong type is logged once and its key's default put in its place: the first-run value, or
+// no value where the key has none; a hot key whose code or text is wrong gets its default key back whole.
+void replaceWrongTypedValues(UserDefaults& d, const std::string& appName) {
+  std::map<std::string, PlistValue> defaults;
+  std::vector<std::pair<std::string, PlistValue::Type>> expected;
+  for (const auto& [key, value] : firstRunValues()) {
+    defaults[key] = std::string_view(key) == "Watermark_textString" ? PlistValue(appName) : value;
+    expected.emplace_back(key, value.type());
+  }
+  for (const auto& [key, type] : otherTypedKeys()) expected.emplace_back(key, type);
+  for (const auto& [key, type] : expected) {
+    const PlistValue stored = d.objectForKey(key);
+    if (stored.isNone() || readsAs(stored, type)) continue;
+    const std::string k = key;
+    const bool hotKey = k.rfind("Event", 0) == 0;
+    const std::string code = hotKey && k.size() > 4 && k.compare(k.size() - 4, 4, "Char") == 0
+                                 ? k.substr(0, k.size() - 4)
+                                 : k;
+    auto it = defaults.find(k);
+    if (hotKey) {
+      foundation::consoleLog("settings value \"%s\" is %s, not %s; the hot key is set back to its default %s",
+                             k.c_str(), typeName(stored.type()), typeName(type),
+                             defaults[code + "Char"].toString().c_str());
+      d.setObject(defaults[code], code);
+      d.setObject(defaults[code + "Char"], code + "Char");
+    } else if (it != defaults.end()) {
+      foundation::consoleLog("settings value \"%s\" is %s, not %s; its default is used", k.c_str(),
+                             typeName(stored.type()), typeName(type));
+      d.setObject(it->second, k);
+    } else {
+      foundation::consoleLog("settings value \"%s\" is %s, not %s; its default is used", k.c_str(),
+                             typeName(stored.type()), typeName(type));
+      d.removeObjectForKey(k);
+    }
+  }
 }
 
 // A stored index outside its table falls back to the first-run value.
@@ -103,6 +183,7 @@ AppDelegate* AppDelegate::makeSharedInstance() {
   const std::string appName = LanguageManager::localizedStringForKey("Meun_App");
   d.setString(appName, "Watermark_textString");
   if (!d.boolForKey("IsFirstRun")) writeFirstRunValues(d, appName);
+  replaceWrongTypedValues(d, appName);
   if (!d.hasKey("EventShowDrawToolChar")) {
     d.setString("⌘ 5", "EventShowDrawToolChar");
     d.setInteger(23, "EventShowDrawTool");

@@ -11,6 +11,7 @@
 #include "dialogs/QVSetsWindowController.h"
 #include "engine/EncodeManager.h"
 #include "kit/QVButton.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
@@ -238,6 +239,18 @@ TEST_F(SettingsWindowTest, SplitControlsReloadAtEachOpeningAndRefuseZero) {
   close(c);
   EXPECT_EQ(d.integerForKey("SplitType"), 0);
 
+  // A once-only split from the auto-split dialog stays once-only when the window is only opened and closed.
+  d.setInteger(1, "SplitType");
+  shared().isAutoSplitOnce = true;
+  delegate_->settingAction(nullptr);
+  uitest::drain();
+  EXPECT_EQ(c.splitTimeBtn->state(), 1);
+  close(c);
+  EXPECT_TRUE(shared().isAutoSplitOnce);
+  EXPECT_EQ(d.integerForKey("SplitType"), 1);
+  d.setInteger(0, "SplitType");
+  shared().isAutoSplitOnce = false;
+
   // An empty or 0 field never reaches the wrapper; with nothing above 0 the recording is not split.
   delegate_->settingAction(nullptr);
   uitest::drain();
@@ -437,7 +450,8 @@ TEST_F(SettingsWindowTest, PicturesOfEverySectionInEnglishAndChinese) {
     EXPECT_EQ(c.normalSetingsBtn->title(), LanguageManager::localizedStringForKey("Set_normalSetingsBtn"));
     const std::pair<QVButton*, const char*> sections[] = {
         {c.normalSetingsBtn, "general"}, {c.mouseSetingsBtn, "mouse"}, {c.shortcutSettingsBtn, "hotkeys"},
-        {c.watermarkSettingsBtn, "watermark"}, {c.recordScreenSettingsBtn, "recording"}};
+        {c.watermarkSettingsBtn, "watermark"}, {c.recordScreenSettingsBtn, "recording"},
+        {c.captrueSettingsBtn, "camera"}};
     for (const auto& [button, name] : sections) {
       uitest::click(*button);
       uitest::drain();
@@ -450,4 +464,42 @@ TEST_F(SettingsWindowTest, PicturesOfEverySectionInEnglishAndChinese) {
     uitest::click(*c.watermarkSettingsBtn);
     uitest::click(*c.textWatermarkBtn);
   }
+}
+
+TEST(SystemAppearance, TheGtkThemeDecidesWithoutThePortal) {
+  // No portal answers on the test machine's private bus; without any preference the window is dark.
+  const struct {
+    const char* theme;
+    bool dark;
+  } cases[] = {{"Adwaita", false}, {"Adwaita:dark", true}, {"Yaru-dark", true}, {"", true}};
+  for (const auto& k : cases) {
+    if (*k.theme) setenv("GTK_THEME", k.theme, 1);
+    else unsetenv("GTK_THEME");
+    EXPECT_EQ(dialogs::systemAppearanceIsDark(), k.dark) << k.theme;
+  }
+  unsetenv("GTK_THEME");
+}
+
+TEST_F(SettingsWindowTest, ThePreviewRendersTheTextAndRunsThePlacementModally) {
+  build();
+  shared().watermarkType = 0;
+  SetsWindow& c = open();
+  uitest::click(*c.watermarkSettingsBtn);
+  uitest::click(*c.customTextwatermarkBtn);
+  c.watermarkText->setStringValue("Preview text");
+  shared().isCanKeyEvent = false;
+  // The dialog's OK, pressed once the modal loop runs, ends it.
+  bool sawDialog = false;
+  dispatch::after(0.3, [&] {
+    ui::Window* modal = ui::Application::shared()->modalWindow();
+    sawDialog = modal && modal != c.window();
+    for (ui::View* v : modal ? modal->contentView()->subviews() : std::vector<ui::View*>{})
+      if (auto* b = dynamic_cast<QVButton*>(v); b && b->title() == "OK") b->performClick();
+  });
+  c.preViewWatermarkAction(*c.preViewTextWaterBtn);
+  EXPECT_TRUE(sawDialog);
+  EXPECT_EQ(*shared().watermarkTextString.ref(), "Preview text");
+  EXPECT_TRUE(UserDefaults::standard().hasKey("Watermark_center_x"));
+  EXPECT_FALSE(shared().isCanKeyEvent) << "the placement dialog leaves the hot keys as they were";
+  EXPECT_EQ(ui::Application::shared()->modalWindow(), nullptr);
 }

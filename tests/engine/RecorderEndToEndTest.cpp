@@ -236,6 +236,8 @@ TEST_F(RecorderEndToEnd, FullScreenRecordingShowsTheDisplayWithMicrophoneSound) 
   recorder->stopRecording();
   EXPECT_EQ(recorder->status, QVRecordStatusStopped);
   EXPECT_FALSE(app->recording);
+  ASSERT_TRUE(recorder->captureScreenSession);
+  EXPECT_FALSE(recorder->captureScreenSession->isRunning()) << "the screen is still grabbed after the stop";
   // No device came or went: the device watch leaves the aggregates alone.
   EXPECT_FALSE(log.contains("audio devices changed"));
   EXPECT_EQ(aggregateIDs(), aggregatesBefore);

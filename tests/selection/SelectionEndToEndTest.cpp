@@ -251,10 +251,14 @@ TEST_F(SelectionEndToEnd, DraggedAreaRecordsWhatLayUnderIt) {
   pointerTo(180, 130);
   xdotool({"mousedown", "1"});
   pointerTo(400, 300);
+  testenv::runMainLoop(0.2);
+  ASSERT_TRUE(overlay());
+  EXPECT_FALSE(overlay()->recordScreenView()->cursorpointView()->isHidden()) << "the magnifier while dragging";
   pointerTo(560, 420);
   xdotool({"mouseup", "1"});
   testenv::runMainLoop(0.3);
   ASSERT_TRUE(overlay());
+  EXPECT_TRUE(overlay()->recordScreenView()->cursorpointView()->isHidden()) << "no magnifier once selected";
   EXPECT_EQ(overlay()->recordScreenView()->contentRect, ui::Rect(180, 1080 - 420, 380, 290));
   // The display as the user sees it while selecting: the desktop dimmed through the compositing manager.
   const windowserver::Image shown = windowserver::imageOfScreenRect({0, 0, 1920, 1080});
@@ -282,6 +286,8 @@ TEST_F(SelectionEndToEnd, DraggedAreaRecordsWhatLayUnderIt) {
   ASSERT_EQ(picture.size(), QSize(378, 288));
   // The region: root x 180..558, y 132..420; no dashed border, bar or veil in it.
   expectPattern(picture, 20, 18);
+  // Where the magnifier's cross was while dragging: the window's magenta.
+  EXPECT_TRUE(near(picture.pixel(400 - 180, 300 - 132), kMagenta)) << std::hex << picture.pixel(220, 168);
   EXPECT_TRUE(sameGrey(picture.pixel(10, 8), desktop)) << std::hex << picture.pixel(10, 8) << " " << desktop;
 }
 

@@ -7,7 +7,9 @@
 #include <map>
 
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Event.h"
 #include "support/FakeAudioHardware.h"
+#include "support/LogLines.h"
 #include "support/TestEnv.h"
 
 using foundation::PlistArray;
@@ -218,4 +220,86 @@ TEST_F(SharedStateTest, QuitDestroysTheAggregatesAndGivesBackTheDefaults) {
   EXPECT_EQ(fake_.defaultOutput, 4u);
   // Without aggregates the quit still goes through.
   app->quitSequence();
+}
+
+TEST_F(SharedStateTest, WrongTypedValuesAreLoggedOnceAndTheirDefaultsUsed) {
+  // As a hand-edited store has them: each read as 0 / NO / empty would change what the user gets.
+  store().setInteger(1, "IsFirstRun");
+  store().setString("mp4", "VideoTypeIndex");
+  store().setObject(PlistValue(foundation::PlistDict{{"n", 5}}), "FpsItemIndex");
+  store().setObject(PlistValue(PlistArray{PlistValue(true)}), "IsShowMouse");
+  store().setString("ten", "AutoStop_Time");
+  store().setString("Ctrl+1", "EventStartOrStop");  // the code; its text is right
+  store().setString("⌘ 1", "EventStartOrStopChar");
+  store().setInteger(19, "EventResumeOrPause");
+  store().setInteger(2, "EventResumeOrPauseChar");   // the text
+  store().setString("2", "AudioTypeIndex");         // a number as text reads as the number
+  store().setString("YES", "IsShowReverseTime");
+  AppDelegate* app;
+  {
+    testenv::LogLines log;
+    app = launch();
+    EXPECT_EQ(log.count("settings value \""), 6) << ::testing::PrintToString(log.lines());
+    for (const char* key : {"VideoTypeIndex", "FpsItemIndex", "IsShowMouse", "AutoStop_Time", "EventStartOrStop",
+                            "EventResumeOrPauseChar"})
+      EXPECT_EQ(log.count(std::string("settings value \"") + key + "\""), 1) << key;
+    EXPECT_TRUE(log.contains("\"EventStartOrStop\" is a string, not an integer; the hot key is set back to its default ⌘ 1"));
+  }
+  EXPECT_EQ(app->videoTypes.at(app->videoTypeBoxIndex), ".mp4");
+  EXPECT_EQ(app->fpsItemIndex, 3);
+  EXPECT_TRUE(app->isShowMouse);
+  EXPECT_EQ(app->recordEndTimeDuration, 600);
+  EXPECT_EQ(app->audioExtensionIndex, 2);
+  EXPECT_TRUE(app->isShowReverseTime);
+  EXPECT_EQ(store().objectForKey("VideoTypeIndex"), PlistValue(1));
+  EXPECT_FALSE(store().hasKey("AutoStop_Time"));
+  EXPECT_EQ(store().stringForKey("AudioTypeIndex"), "2") << "a value that reads right is left as it is";
+
+  // The hot keys answer their default keys.
+  ui::Event press;
+  press.type = ui::EventType::KeyDown;
+  press.modifierFlags = ui::ModifierFlag::Command;
+  press.keyCode = 18;
+  EXPECT_EQ(AppDelegate::matchingHotKey(press), "EventStartOrStop");
+  press.keyCode = 19;
+  EXPECT_EQ(AppDelegate::matchingHotKey(press), "EventResumeOrPause");
+  EXPECT_EQ(store().stringForKey("EventResumeOrPauseChar"), "⌘ 2");
+
+  // Mended once: the next launch has nothing to say.
+  testenv::LogLines again;
+  launch();
+  EXPECT_EQ(again.count("settings value \""), 0);
+}
+
+TEST_F(SharedStateTest, StoreNestedTooDeepIsMovedAsideAndTheAppStarts) {
+  const std::string path = store().path();
+  const std::string xml = foundation::plistToXml(PlistValue(foundation::PlistDict{{"IsFirstRun", 1}}));
+  std::string deep;
+  for (int i = 0; i < 30000; ++i) deep += "<array>";
+  for (int i = 0; i < 30000; ++i) deep += "</array>";
+  const std::string text = xml.substr(0, xml.find("</dict>")) + "<key>Deep</key>" + deep + "</dict></plist>\n";
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+  testenv::LogLines log;
+  AppDelegate* app = launch();
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(log.count("settings store"), 1);
+  EXPECT_TRUE(log.contains("moved aside"));
+  EXPECT_EQ(app->videoTypes.at(app->videoTypeBoxIndex), ".mp4") << "a first launch's settings";
+  EXPECT_EQ(store().integerForKey("EventStartOrStop"), 18);
+  std::vector<fs::path> aside;
+  for (const auto& e : fs::directory_iterator(fs::path(path).parent_path()))
+    if (e.path().filename().string().rfind("defaults.plist.corrupt-", 0) == 0) aside.push_back(e.path());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(fs::file_size(aside[0]), text.size()) << "the user's file is kept";
+
+  // Nesting a few hundred deep still reads.
+  std::string fine;
+  for (int i = 0; i < 300; ++i) fine += "<array>";
+  for (int i = 0; i < 300; ++i) fine += "</array>";
+  EXPECT_EQ(foundation::plistFromXml(xml.substr(0, xml.find("</dict>")) + "<key>Deep</key>" + fine +
+                                     "</dict></plist>\n")
+                .toDict()
+                .count("Deep"),
+            1u);
 }

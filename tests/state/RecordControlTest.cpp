@@ -36,6 +36,12 @@ std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+std::string nested(int depth) {
+  std::string s;
+  for (int i = 0; i < depth; ++i) s += "<array>";
+  for (int i = 0; i < depth; ++i) s += "</array>";
+  return s;
+}
 void writeAll(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::vector<std::string> asideFiles(const std::string& list) {
@@ -125,6 +131,8 @@ TEST_F(RecordControlTest, ListFileStartsFromWhatIsThere) {
       {"two entries", older, 3, false},
       {"corrupt", older.substr(0, older.size() / 2), 1, true},
       {"not an array", foundation::plistToXml(PlistValue(PlistDict{{"path", "/v/x.mp4"}})), 1, true},
+      // Too deep to read without overflowing the stack.
+      {"30,000 arrays deep", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array>" + nested(30000) + "</array></plist>", 1, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

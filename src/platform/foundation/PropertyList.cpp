@@ -133,6 +133,37 @@ PlistValue fromNode(plist_t n) {
   }
 }
 
+// How deep elements nest in the XML text, counted before libplist sees it: its parser, its free and the
+// conversion below all recurse once per level, so a file nested thousands deep would overflow the stack.
+// Comments, processing instructions, the doctype and CDATA sections do not count; text holds no '<'.
+bool nestsDeeperThan(const std::string& xml, size_t limit) {
+  size_t depth = 0;
+  const size_t n = xml.size();
+  for (size_t i = xml.find('<'); i != std::string::npos && i < n; i = xml.find('<', i)) {
+    auto skipPast = [&](const char* end) {
+      size_t e = xml.find(end, i);
+      i = e == std::string::npos ? n : e + std::strlen(end);
+    };
+    if (xml.compare(i, 4, "<!--") == 0) {
+      skipPast("-->");
+    } else if (xml.compare(i, 9, "<![CDATA[") == 0) {
+      skipPast("]]>");
+    } else if (xml.compare(i, 2, "<?") == 0) {
+      skipPast("?>");
+    } else if (xml.compare(i, 2, "<!") == 0) {
+      skipPast(">");
+    } else if (xml.compare(i, 2, "</") == 0) {
+      if (depth > 0) --depth;
+      skipPast(">");
+    } else {
+      skipPast(">");
+      const bool selfClosing = i >= 2 && i <= n && xml[i - 2] == '/';
+      if (!selfClosing && ++depth > limit) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int64_t PlistValue::toInteger() const {
@@ -215,7 +246,7 @@ std::string plistToXml(const PlistValue& value) {
 }
 
 PlistValue plistFromXml(const std::string& xml) {
-  if (xml.empty()) return {};
+  if (xml.empty() || nestsDeeperThan(xml, kMaxPlistDepth)) return {};
   plist_t node = nullptr;
   plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &node);
   if (!node) return {};

@@ -1,5 +1,6 @@
 #pragma once
 // Property-list values and XML property-list files (libplist).
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -60,13 +61,17 @@ class PlistValue {
       v_;
 };
 
-// XML text <-> value. A parse error gives none.
+// Elements nested deeper than this (the plist element counts) make a text corrupt.
+constexpr size_t kMaxPlistDepth = 512;
+
+// XML text <-> value. A parse error, or nesting deeper than kMaxPlistDepth, gives none.
 std::string plistToXml(const PlistValue& value);
 PlistValue plistFromXml(const std::string& xml);
 
 enum class PlistFileStatus { Ok, Missing, Unreadable, Corrupt, WriteFailed };
 
-// Reads a property-list file; status tells a missing file from an unreadable or corrupt one.
+// Reads a property-list file; status tells a missing file from an unreadable or corrupt one (too deep counts
+// as corrupt).
 PlistValue readPlistFile(const std::string& path, PlistFileStatus* status = nullptr);
 // Writes atomically: a temporary file beside the target, flushed, then renamed over it. Creates the folder.
 PlistFileStatus writePlistFile(const std::string& path, const PlistValue& value);

@@ -101,6 +101,7 @@ class InputFilter : public QObject {
     lastAt_ = at;
     lastButton_ = me->button();
     g_pressClickCount = clicks_;
+    ++g_pressSerial;
     return clicks_;
   }
   double lastPress_ = -1e9;

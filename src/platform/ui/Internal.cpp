@@ -23,6 +23,8 @@ namespace ui::detail {
 
 int g_eventDepth = 0;
 int g_pressClickCount = 1;
+uint64_t g_pressSerial = 0;
+uint64_t g_pressDelivered = 0;
 
 void disposeWidget(QWidget* w) {
   if (!w) return;
@@ -163,32 +165,19 @@ void ViewWidget::paintEvent(QPaintEvent* e) {
   view_->paintView(dirty);
 }
 
-namespace {
-// The press last handed to a view: Qt 6 gives widgets the second press of a double click as a double-click
-// event instead of a press; were both to come, the press is delivered once.
-ulong g_lastPressTime = 0;
-Qt::MouseButton g_lastPressButton = Qt::NoButton;
-bool samePress(const QMouseEvent* e) {
-  return e->timestamp() != 0 && e->timestamp() == g_lastPressTime && e->button() == g_lastPressButton;
-}
-void notePress(const QMouseEvent* e) {
-  g_lastPressTime = e->timestamp();
-  g_lastPressButton = e->button();
-}
-}  // namespace
-
 void ViewWidget::mousePressEvent(QMouseEvent* e) {
-  notePress(e);
+  g_pressDelivered = g_pressSerial;
   pressOrDoubleClick(e, g_pressClickCount);
 }
 
-// The second press of a double click, as Qt 6 hands it to widgets: a press counting two (three, ...).
+// Qt follows the second press of a double click with an event of its own: that press already counted two. When
+// the press itself did not reach a widget, this event is the press.
 void ViewWidget::mouseDoubleClickEvent(QMouseEvent* e) {
-  if (samePress(e)) {
+  if (g_pressDelivered == g_pressSerial) {
     e->accept();
     return;
   }
-  notePress(e);
+  g_pressDelivered = g_pressSerial;
   pressOrDoubleClick(e, g_pressClickCount);
 }
 

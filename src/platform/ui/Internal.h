@@ -31,6 +31,10 @@ struct EventScope {
 // The click count of the press being delivered: 2 for the second press of a double click, and so on. The
 // application's input filter counts; the views take it from here.
 extern int g_pressClickCount;
+// Counts the presses the input filter saw, and the last of them a view was given: from a real display Qt hands
+// widgets the second press of a double click as its double-click event only, which then stands for the press.
+extern uint64_t g_pressSerial;
+extern uint64_t g_pressDelivered;
 
 // Hides and deletes a widget whose view or window is gone: at once, or after the current event.
 void disposeWidget(QWidget* w);

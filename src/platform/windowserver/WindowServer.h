@@ -56,6 +56,11 @@ Rect screenRectFromWindowServerRect(const Rect& windowServerRect);
 Rect rootRectFromWindowServerRect(const Rect& r);
 Rect windowServerRectFromRootRect(const Rect& r);
 
+// The product name in a monitor's EDID (its monitor-name descriptor), trimmed; empty when it has none.
+std::string edidProductName(const std::vector<uint8_t>& edid);
+// The product name from the EDID of a screen's RandR output; empty when the output has no EDID or no name.
+std::string displayProductName(uint32_t displayID);
+
 // ---- Window list ----
 
 // Keys of a window-information dictionary.
@@ -118,6 +123,14 @@ Image imageOfScreenRect(const Rect& rect);
 // compositing manager redirects it (so windows in front of it do not hide it); otherwise from the screen,
 // where only its visible parts can be read and parts hidden by other windows stay transparent.
 Image imageOfWindows(const Rect& rect, const std::vector<uint32_t>& windowNumbers);
+// The rectangle as the desktop would look with only the listed windows on it: the background (the root's
+// wallpaper pixmap where a desktop setter published one, else what the screen shows where no window lies,
+// taken to continue under the windows) with those windows drawn over it as imageOfWindows draws them.
+// Opaque; null for an empty rectangle or when the server cannot be read.
+Image imageOfWindowsOverBackground(const Rect& rect, const std::vector<uint32_t>& windowNumbers);
+
+// The window's icon (_NET_WM_ICON), the one nearest size x size pixels; null when it has none.
+Image windowIcon(uint32_t windowNumber, int size);
 
 // ---- Pointer ----
 

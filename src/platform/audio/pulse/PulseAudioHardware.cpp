@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <chrono>
 #include <thread>
 
 namespace audio::pulse {
@@ -551,23 +552,6 @@ struct PulseAudioHardware::Impl {
     }
   }
 
-  // The server may report the old default for a few more round trips after it set a new one (PipeWire's
-  // pulse server): wait until it reports the new one, within about two seconds.
-  Status waitForDefault(const std::string& name, bool sink, pa_usec_t deadline) {
-    const pa_usec_t until = std::min(deadline, pa_rtclock_now() + kDeviceWait);
-    for (;;) {
-      Snapshot s;
-      if (Status st = snapshot(s, false, deadline); st != kNoError) return st;
-      if ((sink ? s.defaultSink : s.defaultSource) == name) return kNoError;
-      if (pa_rtclock_now() >= until) {
-        foundation::consoleLog("audio: the sound server still reports %s as the default %s",
-                               (sink ? s.defaultSink : s.defaultSource).c_str(), sink ? "output" : "input");
-        return kNoError;
-      }
-      wait([] { return false; }, std::min(until, pa_rtclock_now() + 10 * PA_USEC_PER_MSEC));
-    }
-  }
-
   // Moves a sink input and waits until the server lists it on that sink: PipeWire's pulse server confirms
   // the move before the session manager relinks the stream, and a sink unloaded meanwhile still has it.
   Status moveSinkInput(uint32_t stream, const std::string& sinkName, pa_usec_t deadline) {
@@ -793,12 +777,36 @@ Status PulseAudioHardware::defaultDevice(Direction direction, DeviceInfo& out) {
 }
 
 Status PulseAudioHardware::setDefaultDevice(Direction direction, DeviceID device) {
+  std::string name;
+  if (Status st = requestDefault(direction, device, name); st != kNoError) return st;
+  // The server may report the old default for a few more round trips (PipeWire's pulse server): look again
+  // every 10 ms, within about two seconds, each look a call of its own, so that other callers are not held.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kDeviceWait);
+  for (;;) {
+    std::string reported;
+    {
+      Impl::Call call(*impl_);
+      Snapshot s;
+      if (Status st = impl_->snapshot(s, false, call.deadline); st != kNoError) return st;
+      reported = direction == Direction::Output ? s.defaultSink : s.defaultSource;
+    }
+    if (reported == name) return kNoError;
+    if (std::chrono::steady_clock::now() >= until) {
+      foundation::consoleLog("audio: the sound server still reports %s as the default %s", reported.c_str(),
+                             direction == Direction::Output ? "output" : "input");
+      return kNoError;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+Status PulseAudioHardware::requestDefault(Direction direction, DeviceID device, std::string& name) {
   Impl::Call call(*impl_);
   Snapshot s;
   if (Status st = impl_->snapshot(s, false, call.deadline); st != kNoError) return st;
   std::vector<DeviceInfo> list = buildDevices(s);
   const DeviceInfo* d = findDevice(list, device);
-  const std::string name = !d ? "" : direction == Direction::Input ? d->sourceName : d->sinkName;
+  name = !d ? "" : direction == Direction::Input ? d->sourceName : d->sinkName;
   if (name.empty()) return kErrorBadDevice;
   int success = 0;
   auto done = [](pa_context*, int ok, void* user) { *static_cast<int*>(user) = ok; };
@@ -811,7 +819,7 @@ Status PulseAudioHardware::setDefaultDevice(Direction direction, DeviceID device
                            pa_strerror(pa_context_errno(impl_->context)));
     return kErrorServerRefused;
   }
-  return impl_->waitForDefault(name, direction == Direction::Output, call.deadline);
+  return kNoError;
 }
 
 Status PulseAudioHardware::createAggregateDevice(const AggregateDescription& description, DeviceID& out) {

@@ -56,6 +56,8 @@ class PulseAudioHardware final : public AudioHardware {
   void removeDeviceListListener(ListenerID id) override;
 
  private:
+  // Asks the server to make the device the default; `name` is its server name.
+  Status requestDefault(Direction direction, DeviceID device, std::string& name);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

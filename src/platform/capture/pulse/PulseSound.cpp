@@ -2,6 +2,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -232,6 +233,7 @@ struct SoundStream::Impl {
   std::vector<uint8_t> pending;  // interleaved bytes not yet delivered
   double anchor = 0;
   uint64_t framesStamped = 0;
+  double sourceLatency = 0;  // seconds from the capture of the newest frame read to its reading
 
   size_t frameBytes() const { return static_cast<size_t>(channels) * bytesPerSample; }
 
@@ -246,7 +248,7 @@ struct SoundStream::Impl {
   // hands over a backlog at once; after a stall (a suspended source) the count starts again from now.
   double presentationTime(size_t frames, size_t queuedAfter) {
     const double rate = settings.sampleRate;
-    double arrived = hostTime() - static_cast<double>(frames + queuedAfter) / rate;
+    double arrived = hostTime() - sourceLatency - static_cast<double>(frames + queuedAfter) / rate;
     double counted = anchor + static_cast<double>(framesStamped) / rate;
     if (framesStamped == 0 || arrived > counted + 0.2) {
       anchor = arrived - static_cast<double>(framesStamped) / rate;
@@ -301,6 +303,11 @@ struct SoundStream::Impl {
         self->pending.insert(self->pending.end(), n, 0);  // a hole: silence
       pa_stream_drop(s);
     }
+    // What the server reports for the next frame to read is how long ago the newest frame read was captured.
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(s, &latency, &negative) == 0)
+      self->sourceLatency = negative ? 0 : std::min(static_cast<double>(latency) / 1e6, 0.5);
     self->deliverWhole();
   }
 
@@ -342,7 +349,9 @@ struct SoundStream::Impl {
     attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
     // Stay on this source: when it goes away the stream fails and the session reports it.
     if (pa_stream_connect_record(stream, sourceName.c_str(), &attr,
-                                 static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE)) < 0) {
+                                 static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
+                                                                 PA_STREAM_INTERPOLATE_TIMING |
+                                                                 PA_STREAM_AUTO_TIMING_UPDATE)) < 0) {
       settle(2, {CaptureErrorCode::DeviceOpenFailed, pa_strerror(pa_context_errno(loop.ctx))});
       return;
     }

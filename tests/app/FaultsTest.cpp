@@ -1,0 +1,232 @@
+// The recorder as a user runs it, under faults that end the process in the middle of a full-screen recording:
+// the X display dies (a logout). Its own display is started for it, so that the test display lives on.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "MediaProbe.h"
+#include "platform/audio/AudioHardware.h"
+#include "platform/foundation/PropertyList.h"
+#include "support/TestEnv.h"
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <class Pred>
+bool waitFor(Pred pred, double seconds) {
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < end) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return pred();
+}
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool hasDevice(const std::string& name) {
+  std::vector<audio::DeviceInfo> list;
+  audio::AudioHardware::shared().devices(list);
+  for (const auto& d : list)
+    if (d.name == name) return true;
+  return false;
+}
+
+std::string defaultUid(audio::Direction direction) {
+  audio::DeviceInfo d;
+  return audio::AudioHardware::shared().defaultDevice(direction, d) == audio::kNoError ? d.uid : std::string();
+}
+
+// The environment with DISPLAY replaced (and no platform override: the app runs on that display).
+std::vector<std::string> environmentWith(const std::string& display) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("DISPLAY=", 0) != 0 && std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0)
+      env.emplace_back(*e);
+  env.push_back("DISPLAY=" + display);
+  return env;
+}
+
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int stdoutFd = -1,
+            int stderrFd = -1) {
+  std::vector<char*> argv, envp;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+  if (stderrFd >= 0) posix_spawn_file_actions_adddup2(&actions, stderrFd, 2);
+  pid_t pid = 0;
+  const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+bool run(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  const pid_t pid = spawn(args, env);
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A private X server: its display name comes back through -displayfd.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
+                  "-noreset"},
+                 environmentWith(""));
+    ::close(fds[1]);
+    std::string number;
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~PrivateDisplay() { kill(); }
+  const std::string& name() const { return name_; }
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+class Faults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testenv::requirePulse();
+    fs::remove_all(testenv::home() + "/.cache");
+    fs::remove_all(testenv::home() + "/.config");
+    fs::remove_all(videos());
+    defaultSource_ = defaultUid(audio::Direction::Input);
+    defaultSink_ = defaultUid(audio::Direction::Output);
+    ASSERT_FALSE(defaultSource_.empty());
+  }
+  void TearDown() override {
+    if (app_ > 0) {
+      ::kill(app_, SIGKILL);
+      ::waitpid(app_, nullptr, 0);
+    }
+  }
+  static std::string videos() { return testenv::home() + "/Videos/Screentake"; }
+  static std::string logPath() { return testenv::home() + "/app.log"; }
+  std::vector<std::string> env() const { return environmentWith(display_.name()); }
+
+  // The app on the private display, its console going to a file.
+  void launch() {
+    ASSERT_FALSE(display_.name().empty()) << "no private X server";
+    const int log = ::open(logPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    app_ = spawn({SCREENTAKE_APP}, env(), log, log);
+    ::close(log);
+    ASSERT_GT(app_, 0);
+    ASSERT_TRUE(waitFor([&] { return hasDevice("LX-OutputDevice"); }, 20)) << readAll(logPath());
+  }
+  // The user picks the full screen in the main window and presses Ctrl+1; the recording's file appears.
+  std::string startFullScreenRecording() {
+    std::string window;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          if (!run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Screentake", "windowactivate",
+                    "--sync", "mousemove", "--window", "%1", "60", "110", "click", "1"},
+                   env()))
+            return false;
+          return true;
+        },
+        10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(run({"xdotool", "key", "ctrl+1"}, env()));
+    std::string path;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          std::error_code ec;
+          for (const auto& e : fs::directory_iterator(videos(), ec))
+            if (e.is_regular_file() && fs::file_size(e.path(), ec) > 0) path = e.path().string();
+          return !path.empty();
+        },
+        15))
+        << readAll(logPath());
+    return path;
+  }
+  int waitForExit(double seconds) {
+    int status = 0;
+    const bool ended = waitFor([&] { return ::waitpid(app_, &status, WNOHANG) == app_; }, seconds);
+    if (!ended) return -1;
+    app_ = -1;
+    return status;
+  }
+  foundation::PlistArray listEntries() {
+    const auto v = foundation::readPlistFile(testenv::home() + "/.cache/io.screentake.Screentake/filelist.plist");
+    return v.toArray();
+  }
+
+  PrivateDisplay display_;
+  pid_t app_ = -1;
+  std::string defaultSource_, defaultSink_;
+};
+
+}  // namespace
+
+TEST_F(Faults, LostDisplayFinishesAndListsTheRecordingAndGivesTheDevicesBack) {
+  ASSERT_NO_FATAL_FAILURE(launch());
+  ASSERT_NE(defaultUid(audio::Direction::Input), defaultSource_) << "the recorder switched the default input";
+  const std::string path = startFullScreenRecording();
+  ASSERT_FALSE(path.empty());
+  const auto started = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const double recorded = std::chrono::duration<double>(Clock::now() - started).count();
+  display_.kill();
+
+  const int status = waitForExit(30);
+  const std::string log = readAll(logPath());
+  ASSERT_NE(status, -1) << "still running after its display died\n" << log;
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << log;
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  size_t lines = 0;
+  for (size_t at = log.find("connection to the X display was lost"); at != std::string::npos;
+       at = log.find("connection to the X display was lost", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1u) << log;
+
+  // Finished in place: one index at the head, the whole recording readable.
+  const auto boxes = mediaprobe::topLevelBoxes(path);
+  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "moof"), 0) << "the file is still fragmented";
+  const mediaprobe::Info info = mediaprobe::probe(path);
+  ASSERT_TRUE(info.opened) << info.error;
+  ASSERT_TRUE(info.video());
+  if (!testenv::kSanitizerBuild) EXPECT_GT(info.length(), recorded - 1.0) << "what was recorded is kept";
+
+  const auto list = listEntries();
+  ASSERT_EQ(list.size(), 1u) << log;
+  const auto& entry = list[0].toDict();
+  EXPECT_EQ(entry.at("path").toString(), path);
+  EXPECT_EQ(entry.at("size").toDouble(), static_cast<double>(fs::file_size(path)));
+  EXPECT_NEAR(entry.at("duration").toDouble(), info.length(), 1.0);
+
+  EXPECT_FALSE(hasDevice("LX-OutputDevice"));
+  EXPECT_EQ(defaultUid(audio::Direction::Input), defaultSource_);
+  EXPECT_EQ(defaultUid(audio::Direction::Output), defaultSink_);
+}

@@ -1,0 +1,188 @@
+// The snip flow on the test display, driven with xdotool: the manager opens an overlay per screen once,
+// Escape ends the snip everywhere and a new one starts afresh; hovering picks the window under the pointer and
+// a click takes the picture of that window alone (the window covering it left out), 5 points in from the
+// selection; a dragged rectangle shows the toolbar, whose OK takes the rectangle with every window. A PNG of
+// the snip overlay with its toolbar.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "UiTest.h"
+#include "kit/QVButton.h"
+#include "platform/ui/Screen.h"
+#include "platform/windowserver/WindowServer.h"
+#include "selection/QVClipScreenManager.h"
+#include "state/AppDelegate.h"
+#include "support/FakeAudioHardware.h"
+#include "support/TestEnv.h"
+#include "support/TestWindow.h"
+
+using testenv::TestWindow;
+
+namespace {
+
+constexpr uint32_t kGreen = 0x20c040, kMagenta = 0xc020c0, kRed = 0xe02020;
+
+void pointerTo(int x, int y) {
+  const auto at = windowserver::pointerLocation();
+  if (at && at->x == x && at->y == y) return;
+  testenv::xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+}
+
+bool loopUntil(const std::function<bool()>& cond, double seconds = 3) {
+  return testenv::waitFor([&] {
+    testenv::runMainLoop(0.02);
+    return cond();
+  }, seconds);
+}
+
+uint32_t rgb(const ui::Image& img, int x, int y) { return img.toQImage().pixel(x, y) & 0xffffff; }
+
+// A controller's owner that keeps the picture.
+struct Owner : QVClipWindowControllerDelegate {
+  std::vector<foundation::PlistDict> windows;
+  int clips = 0, cancels = 0;
+  ui::Image picture;
+  void clipWindowControllerDidClipedWithImage(QVClipWindowController&, const ui::Image& image) override {
+    ++clips;
+    picture = image;
+  }
+  void clipWindowControllerDidCancel(QVClipWindowController&) override { ++cancels; }
+  const std::vector<foundation::PlistDict>& clipWindowList() const override { return windows; }
+  void refresh() {
+    windows.clear();
+    for (const auto& v : windowserver::toDictionaries(windowserver::onScreenWindows())) windows.push_back(v.toDict());
+  }
+};
+
+class SnipFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testenv::requireX11();
+    uitest::ensureApplication();
+    fake_.table = {FakeAudioHardware::input(2, "Built-in Microphone", "BuiltinMicrophone"), FakeAudioHardware::loopback(3),
+                   FakeAudioHardware::output(4, "Built-in Output", "BuiltinOutput")};
+    AppDelegate::resetSharedInstanceForTesting();
+    AppDelegate::sharedInstance();
+    pointerTo(1800, 1000);
+  }
+  void TearDown() override {
+    QVClipScreenManager::sharedInstance().reset();
+    controller.reset();
+    uitest::drain(50);
+    AppDelegate::resetSharedInstanceForTesting();
+  }
+  // A green window with a magenta middle at root (200, 150), 320 x 240, and a red one over its right part.
+  void showWindows() {
+    pattern = std::make_unique<TestWindow>(200, 150, 320, 240, kGreen, "st-snip-pattern");
+    pattern->addRect(80, 60, 160, 120, kMagenta);
+    pattern->show();
+    cover = std::make_unique<TestWindow>(420, 100, 300, 200, kRed, "st-snip-cover");
+    cover->show();
+    ASSERT_TRUE(testenv::waitFor([] {
+      const windowserver::Image img = windowserver::imageOfScreenRect({450, 200, 1, 1});
+      return !img.isNull() && (img.pixel(0, 0) & 0xffffff) == kRed;
+    }));
+  }
+  void openController() {
+    owner.refresh();
+    controller = std::make_unique<QVClipWindowController>(&owner);
+    controller->startCaptureWithScreen(*ui::Screen::mainScreen());
+    ASSERT_TRUE(loopUntil([&] { return controller->window()->isVisible(); }));
+    testenv::runMainLoop(0.2);
+  }
+
+  FakeAudioHardware fake_;
+  FakeAudioHardware::Installed installed_{fake_};
+  std::unique_ptr<TestWindow> pattern, cover;
+  Owner owner;
+  std::unique_ptr<QVClipWindowController> controller;
+};
+
+}  // namespace
+
+TEST_F(SnipFlowTest, OneSnipAtATimeAndEscapeEndsItEverywhere) {
+  QVClipScreenManager& m = QVClipScreenManager::sharedInstance();
+  ASSERT_FALSE(m.isWorking);
+  EXPECT_TRUE(m.audioPlayer) << "the snip sound is a resource";
+  m.startCapture();
+  ASSERT_TRUE(m.isWorking);
+  ASSERT_EQ(m.clipWindowControllerArray.size(), ui::Screen::screens().size());
+  QVClipWindowController* first = m.clipWindowControllerArray.front().get();
+  ASSERT_TRUE(loopUntil([&] { return first->window() && first->window()->isVisible(); }));
+  m.startCapture();
+  EXPECT_EQ(m.clipWindowControllerArray.front().get(), first) << "a second start while snipping does nothing";
+  EXPECT_EQ(first->lastWindowRect, ui::Rect(0, 0, 1920, 1080));
+
+  testenv::xdotool({"key", "Escape"});
+  ASSERT_TRUE(loopUntil([&] { return !m.isWorking; }));
+  EXPECT_TRUE(m.clipWindowControllerArray.empty());
+  uitest::drain(50);
+
+  TestWindow late(900, 500, 200, 100, kGreen, "st-snip-late");
+  late.show();
+  m.startCapture();
+  ASSERT_TRUE(m.isWorking);
+  bool listed = false;
+  for (const auto& d : m.arrayRect)
+    if (d.at("kCGWindowNumber").toInteger() == late.id()) listed = true;
+  EXPECT_TRUE(listed) << "a new snip takes a new window list";
+  m.reset();
+  EXPECT_FALSE(m.isWorking);
+}
+
+TEST_F(SnipFlowTest, AClickOnAHoveredWindowPicturesThatWindowAlone) {
+  ASSERT_NO_FATAL_FAILURE(showWindows());
+  ASSERT_NO_FATAL_FAILURE(openController());
+  pointerTo(300, 250);
+  ASSERT_TRUE(loopUntil([&] { return controller->lastWindowNumber == pattern->id(); }));
+  // Screen space, sizes rounded down to multiples of 4.
+  EXPECT_EQ(controller->lastWindowRect, ui::Rect(200, 1080 - 390, 320, 240));
+  EXPECT_EQ(controller->clipView()->contentRect, ui::Rect(200, 690, 320, 240));
+  testenv::xdotool({"click", "1"});
+  ASSERT_TRUE(loopUntil([&] { return owner.clips == 1; }));
+  ASSERT_TRUE(owner.picture);
+  EXPECT_EQ(owner.picture.size(), (ui::Size{310, 230})) << "5 points in on every side";
+  // Root (205, 155) is the picture's top-left; the red window over the right part is left out.
+  EXPECT_EQ(rgb(owner.picture, 250 - 205, 200 - 155), kGreen);
+  EXPECT_EQ(rgb(owner.picture, 480 - 205, 200 - 155), kGreen) << "under the covering window";
+  EXPECT_EQ(rgb(owner.picture, 360 - 205, 270 - 155), kMagenta);
+  EXPECT_FALSE(controller->window()->isVisible());
+}
+
+TEST_F(SnipFlowTest, ADraggedRectangleShowsTheToolbarAndOkTakesEverything) {
+  ASSERT_NO_FATAL_FAILURE(showWindows());
+  ASSERT_NO_FATAL_FAILURE(openController());
+  pointerTo(150, 120);
+  testenv::xdotool({"mousedown", "1"});
+  pointerTo(400, 300);
+  pointerTo(650, 450);
+  testenv::xdotool({"mouseup", "1"});
+  QVClipToolbarViewController* bar = controller->toolbarViewController();
+  ASSERT_TRUE(loopUntil([&] { return bar->view()->superview() && bar->view()->alphaValue() == 1; }));
+  EXPECT_FALSE(controller->clipView()->onlyClipCurrentWindow);
+  EXPECT_EQ(controller->clipView()->contentRect, ui::Rect(150, 1080 - 450, 500, 330));
+  EXPECT_EQ(bar->clipButton->title(), "OK");
+  EXPECT_EQ(bar->cancelButton->title(), "Cancel");
+  testenv::runMainLoop(0.3);
+  const windowserver::Image shown = windowserver::imageOfScreenRect({0, 0, 1920, 1080});
+  ASSERT_FALSE(shown.isNull());
+  uitest::savePng(QImage(shown.data.data(), shown.width, shown.height, static_cast<qsizetype>(shown.bytesPerRow),
+                         QImage::Format_ARGB32_Premultiplied)
+                      .copy(100, 60, 700, 460),
+                  "screens/snip-toolbar-en.png");
+
+  // OK on the display.
+  const ui::Rect okInWindow = bar->clipButton->convertRectToView(bar->clipButton->bounds(), nullptr);
+  const QPoint ok = ui::Screen::pointToQt(controller->window()->convertPointToScreen({okInWindow.midX(), okInWindow.midY()}));
+  pointerTo(ok.x(), ok.y());
+  testenv::runMainLoop(0.1);
+  testenv::xdotool({"click", "1"});
+  ASSERT_TRUE(loopUntil([&] { return owner.clips == 1; }));
+  ASSERT_TRUE(owner.picture);
+  EXPECT_EQ(owner.picture.size(), (ui::Size{490, 320}));
+  // Root (155, 125) is its top-left: the red window now shows, and the pattern under it.
+  EXPECT_EQ(rgb(owner.picture, 450 - 155, 200 - 125), kRed);
+  EXPECT_EQ(rgb(owner.picture, 210 - 155, 160 - 125), kGreen);
+  EXPECT_EQ(rgb(owner.picture, 300 - 155, 250 - 125), kMagenta);
+}
