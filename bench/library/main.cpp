@@ -1,5 +1,6 @@
 // The recordings window opened on a list of 5,000 entries (and 50,000 for the trend): the time from the opening
-// (the list read, the rows filled) to the first complete paint of the window, and the time of one scroll step
+// (the list read from its file, the rows filled) to the first complete paint of the window, and the same with
+// the list already in memory, and the time of one scroll step
 // (a row's height) including its repaint. On the X display when there is one, offscreen otherwise. Runs in a
 // temporary HOME: the user's own list is never read.
 #include <QGuiApplication>
@@ -56,11 +57,11 @@ int main(int argc, char** argv) {
   if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ui::Application app(argc, argv, "bench-library");
   std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
-  std::printf("%10s %16s %16s %16s %12s\n", "entries", "first paint ms", "scroll step ms", "worst step ms",
-              "row views");
+  std::printf("%10s %18s %18s %16s %16s %12s\n", "entries", "first paint ms", "(list in memory)",
+              "scroll step ms", "worst step ms", "row views");
   for (size_t n : {size_t{5000}, size_t{50000}}) {
     writeList(n);
-    double first = 1e18, step = 1e18, worst = 0;
+    double cold = 0, first = 1e18, step = 1e18, worst = 0;
     size_t views = 0;
     for (int round = 0; round < 3; ++round) {
       library::FileListWindowController controller;
@@ -71,7 +72,11 @@ int main(int argc, char** argv) {
       controller.setUPData();
       top->repaint();
       QCoreApplication::processEvents();
-      first = std::min(first, ms(t0, Clock::now()));
+      // The first round reads the file; later ones find the list in memory, as every opening after the first does.
+      if (round == 0)
+        cold = ms(t0, Clock::now());
+      else
+        first = std::min(first, ms(t0, Clock::now()));
 
       // Down through the list a row at a time, each step painted.
       ui::ClipView* clip = controller.tableView->itemScrollview->contentView();
@@ -91,7 +96,7 @@ int main(int argc, char** argv) {
       views = controller.tableView->table()->rowViewCount();
       w->orderOut();
     }
-    std::printf("%10zu %16.1f %16.2f %16.2f %12zu\n", n, first, step, worst, views);
+    std::printf("%10zu %18.1f %18.1f %16.2f %16.2f %12zu\n", n, cold, first, step, worst, views);
   }
   fs::remove_all(home);
   return 0;

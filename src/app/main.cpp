@@ -1,4 +1,5 @@
 // The entry: the application, its delegate (the main-window instance) and the main window.
+#include "dialogs/LimitDialogs.h"
 #include "dialogs/QVSetsWindowController.h"
 #include "library/FileListWindowController.h"
 #include "platform/ui/Application.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   Copypast::install();
   selection::QVRecordScreenWindowController::install();
   dialogs::QVSetsWindowController::install();
+  dialogs::installLimitDialogs();
   library::FileListWindowController::install();
   app.terminateOnSignals();
   AppDelegate delegate;

@@ -121,7 +121,6 @@ void QVSetsWindowController::scrollPageTo(double y) {
 void QVSetsWindowController::windowDidLoad() {
   AppDelegate* s = AppDelegate::sharedInstance();
   isNeedDisplay = true;
-  ui::Window* w = window();
   scrollView->setDrawsBackground(true);
   scrollView->setBackgroundColor(kPanel);
   scrollContentView->setWantsLayer(true);
@@ -195,7 +194,6 @@ void QVSetsWindowController::windowDidLoad() {
   languageObserver_ = foundation::NotificationCenter::defaultCenter().addObserver(
       "ChangeLanguageNotification", [this](const foundation::Notification&) { ChangeLoanguage(); });
   ChangeLoanguage();
-  (void)w;
   reloadSplitControls();
 }
 

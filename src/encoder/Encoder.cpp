@@ -322,6 +322,7 @@ int Session::pushVideo(const VIDEO_PACKET* p, int64_t ptsMs) {
       return 1;
     }
     lastStampMs_ = std::max(lastStampMs_, ptsMs);
+    writer_->videoQueued(ptsMs);
     videoQueuedBytes_ += need;
     videoInFlight_++;
     if (!framePool_.empty()) {

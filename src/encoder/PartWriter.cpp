@@ -444,7 +444,7 @@ int PartWriter::writeToPart(AVPacket* pkt, bool video) {
 bool PartWriter::wantKeyFrame(int64_t ptsMs) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (failed_ || !open_ || ptsMs <= decidedStartMs_) return false;
-  bool cut = limits_.ms > 0 && ptsMs - decidedStartMs_ >= limits_.ms;
+  bool cut = limits_.ms > 0 && ptsMs - nominalStartMs_ >= limits_.ms;
   if (!cut && limits_.bytes > 0 && pendingCuts_.empty() && heldVideo_.empty()) {
     // What the file is heading for: written, handed to the muxer and held here, plus the frames still inside
     // the encoder at the recent size of a frame (at least the bit rate's), with their sound.
@@ -457,6 +457,11 @@ bool PartWriter::wantKeyFrame(int64_t ptsMs) {
   if (cut) {
     pendingCuts_.push_back(ptsMs);
     decidedStartMs_ = ptsMs;
+    // Time cuts keep to their grid: a frame dropped before a cut makes that part start late, not every later
+    // one.
+    nominalStartMs_ = limits_.ms > 0 && ptsMs - nominalStartMs_ >= limits_.ms
+                          ? nominalStartMs_ + (ptsMs - nominalStartMs_) / limits_.ms * limits_.ms
+                          : ptsMs;
   }
   return cut;
 }
@@ -578,7 +583,8 @@ void PartWriter::drainAudio(bool all) {
     if (!heldVideo_.empty() && ms >= cutReadyMs_) return;  // it goes into the next file
     if (!all && videoIndex_ >= 0 && !videoEnded_) {
       const bool videoPast = part_.videoWritten && submittedMs_ != INT64_MIN && ms <= submittedMs_ && !(cut && ms >= *cut);
-      const bool videoStalled = av_rescale_q(heldAudio_.back()->pts, audioTb_, kMs) - ms > kMaxAudioHoldMs;
+      const bool videoStalled = av_rescale_q(heldAudio_.back()->pts, audioTb_, kMs) - ms > kMaxAudioHoldMs &&
+                                queuedVideoMs_.load() < ms;
       if (!videoPast && !videoStalled) return;
     }
     heldAudio_.pop_front();

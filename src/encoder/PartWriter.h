@@ -46,6 +46,9 @@ class PartWriter {
   bool wantKeyFrame(int64_t ptsMs);
   // Video thread: the frame stamped ptsMs has been handed to the encoder.
   void videoSubmitted(int64_t ptsMs);
+  // Pushing thread: a frame stamped ptsMs waits in the queue for the encoder. Sound is held for the video
+  // while frames as late as it wait (the pusher is ahead of the encoder), not taken as a stalled video.
+  void videoQueued(int64_t ptsMs) { storeMaxQueued(ptsMs); }
   // Video thread: the video encoder is flushed. Sound thread: the sound encoder is flushed.
   void videoEnded();
   void audioEnded();
@@ -131,6 +134,7 @@ class PartWriter {
   int64_t closedBytes_ = 0;
   std::deque<int64_t> pendingCuts_;  // key frames forced for cuts, not yet out of the encoder
   int64_t decidedStartMs_ = 0;      // start of the file the frames now handed over belong to
+  int64_t nominalStartMs_ = 0;      // where that file should have started on the time limit's grid
   int64_t submittedMs_ = INT64_MIN;
   int64_t framesSubmitted_ = 0, videoPacketsOut_ = 0;
   double frameBytesEma_ = 0;  // recent size of an encoded frame
@@ -147,6 +151,12 @@ class PartWriter {
   bool reserving_ = true;
   std::atomic<bool> unlinked_{false};
   std::atomic<int64_t> totalBytes_{0};
+  std::atomic<int64_t> queuedVideoMs_{INT64_MIN};
+  void storeMaxQueued(int64_t ms) {
+    int64_t cur = queuedVideoMs_.load();
+    while (ms > cur && !queuedVideoMs_.compare_exchange_weak(cur, ms)) {
+    }
+  }
 };
 
 }  // namespace media_encoder

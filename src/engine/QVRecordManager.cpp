@@ -160,6 +160,7 @@ bool QVRecordManager::startRecording() {
     t->reset();
   }
   status = QVRecordStatusRecording;
+  recordingVideoType = source;
 
   if (recordAudioType != QVRecordAudioTypeNone) encoder->setUpAudioSettings();
   if (source != QVRecordVideoTypeAudioOnly) encoder->setUpVideoSettings();

@@ -132,6 +132,8 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
 
   std::atomic<unsigned long> recordAudioType{0};
   std::atomic<unsigned long> recordVideoType{0};
+  // The record source of the recording that runs or ran last, kept from its start.
+  std::atomic<unsigned long> recordingVideoType{0};
   std::atomic<unsigned long> status{0};
   std::atomic<float> volum{0};
   std::atomic<bool> isDisableChangeScreen{false};

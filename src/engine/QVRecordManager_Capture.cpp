@@ -305,6 +305,15 @@ void QVRecordManager::captureSessionStoppedRunningNotification(const capture::Se
 void QVRecordManager::captureSessionRuntimeErrorNotification(const capture::SessionNotification& n) {
   if (!n.error) return;
   consoleLog("error:%s", n.error->toString().c_str());
+  // The camera of a camera recording went away: the recording stops and is listed with what it holds, as
+  // when its microphone goes.
+  if (n.error->code == capture::CaptureErrorCode::DeviceLost && status != QVRecordStatusStopped &&
+      recordingVideoType == QVRecordVideoTypeCamera && captureVideoSession && n.session.lock() == captureVideoSession) {
+    consoleLog("camera recording stopped: the camera went away");
+    if (env.recordScreenClicked) env.recordScreenClicked();
+    if (env.showAlert) env.showAlert(LanguageManager::localizedStringForKey("Alert_Camera_Message"));
+    return;
+  }
   const auto outputs = SonyxDevice::queryOutputDevices();
   if (!outputs) {
     consoleLog("device check: the device list could not be read; the last known list stays");

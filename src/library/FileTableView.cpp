@@ -40,6 +40,8 @@ void FileTableView::setItems(PlistArray items) {
   selectedRow_ = 0;
   oldSelectedRow_ = -1;
   selectedItem_ = items_.empty() ? PlistDict{} : items_.front().toDict();
+  // The rows shown still belong to the old list: none is filled from the new one before reloadData.
+  table_->setNumberOfRows(0);
 }
 
 void FileTableView::setEnabele(bool e) {
@@ -54,13 +56,17 @@ VideoCell* FileTableView::cellAtRow(int64_t index) const {
 }
 
 void FileTableView::prepare(VideoCell& cell, long i) {
+  if (i < 0 || static_cast<size_t>(i) >= items_.size() || static_cast<size_t>(i) >= missing_.size()) return;
   const bool isNew = cell.index != i || cell.fileData().empty();
   cell.index = i;
   cell.nBackGroundColor = i % 2 == 0 ? evenRowColor() : oddRowColor();
   cell.sBackGroundColor = selectedRowColor();
   cell.enabele = enabele_;
   const PlistDict& entry = items_[static_cast<size_t>(i)].toDict();
-  cell.setMissing(static_cast<size_t>(i) < missing_.size() && missing_[static_cast<size_t>(i)]);
+  // Looked up once per reload, when the row first comes into sight.
+  char& missing = missing_[static_cast<size_t>(i)];
+  if (missing == 0) missing = isMissing && isMissing(entry) ? 2 : 1;
+  cell.setMissing(missing == 2);
   cell.setFileData(entry);
   if (isNew) cell.forgetClicks();
   cell.showSelected(i == selectedRow_);
@@ -89,8 +95,6 @@ void FileTableView::select(int64_t row) {
 void FileTableView::reloadData() {
   setEnabele(true);
   missing_.assign(items_.size(), 0);
-  if (isMissing)
-    for (size_t i = 0; i < items_.size(); ++i) missing_[i] = isMissing(items_[i].toDict()) ? 1 : 0;
   // Rows of rowHeight and a band of 3 points per entry below them.
   table_->setRowHeight(rowHeight_);
   table_->bottomMargin = 3.0 * static_cast<double>(items_.size());

@@ -57,7 +57,7 @@ class FileTableView : public ui::View {
   void select(int64_t row);
   ui::TableView* table_ = nullptr;
   foundation::PlistArray items_;
-  std::vector<char> missing_;  // per entry, taken at reloadData
+  std::vector<char> missing_;  // per entry since reloadData: 0 not looked up, 1 present, 2 missing
   double rowHeight_ = 44;
   int64_t selectedRow_ = 0;
   int64_t oldSelectedRow_ = -1;

@@ -495,8 +495,18 @@ void QVRecordScreenWindowController::refuseRegion(const std::string& why) {
 }
 
 void QVRecordScreenWindowController::refuseStart() {
-  consoleLog("recording not started: the encoder did not start (%s)", AppDelegate::sharedInstance()->outputPath.get().c_str());
-  abandonStart(LanguageManager::localizedStringForKey("Alert_RecordStart_Message"));
+  consoleLog("recording not started: the encoder did not start");
+  AppDelegate* app = AppDelegate::sharedInstance();
+  QVRecordManager* rec = recorder();
+  auto* d = delegate;
+  if (timerDuration) timerDuration->invalidate();
+  timerDuration.reset();
+  cleanup();
+  rec->isDisableChangeScreen = false;
+  // The recorder drops this controller with the others of its start; the main window takes its controls
+  // back and tells the user.
+  if (d) d->recordScreenWindowControllerDidCancel(this);
+  app->recordStartRefused();
 }
 
 void QVRecordScreenWindowController::abandonStart(const std::string& message) {
@@ -559,6 +569,7 @@ void QVRecordScreenWindowController::startRecording() {
     refuseStart();
     return;
   }
+  app->setRecordingChoicesEnabled(false);
   // Nothing of the countdown kept the keyboard.
   for (ui::Window* w : shadeWindows) w->resignKeyWindow();
 

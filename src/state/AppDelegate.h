@@ -158,6 +158,12 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   void recordAfterScreenClicked(ui::Control* sender = nullptr);
   void recordVideo();
   void recordAudio();
+  // The controls that change what a recording records (source, back, screen, quality, frame rate, sound,
+  // format, camera): disabled from a start to its stop, for every source.
+  void setRecordingChoicesEnabled(bool enabled);
+  // A start the recorder refused (the region controller's too): logged, the user told, the choices enabled
+  // again; nothing is listed.
+  void recordStartRefused();
   void pauseOrResumeAction(ui::Control* sender = nullptr);
   void OnorOffCaptrueCamera(ui::Control* sender = nullptr);
   // The last whole second for which the labels were refreshed.
@@ -370,7 +376,8 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   AppDelegate* controls();
   // The stop sequence; the quit runs it without opening the list or running the after-stop action.
   void stopRecordingSequence(bool forQuit);
-  void startFailed();
+  // The start of a camera or sound recording from the window and its recording layout.
+  void startFromWindow(bool isVideo);
   void installRecordControlHooks(QVRecordManager* recorder);
   void refreshProgress(int32_t seconds, const std::string& timeText, uint64_t recordingNumber);
   void stopForWriteFailure(uint64_t recordingNumber);

@@ -39,11 +39,15 @@ void relabelMenu(ui::Menu* menu, int depth) {
   }
 }
 
-// Empties a pop-up, adds the entries (after an empty one when `emptyFirst`), selects `selected` and shows it.
+// Empties a pop-up, adds the entries (after an empty one, never a choice, when `emptyFirst`), selects
+// `selected` and shows it.
 void refill(ui::PopUpButton* box, const std::vector<std::string>& titles, int selected, bool emptyFirst = true) {
   if (!box) return;
   box->removeAllItems();
-  if (emptyFirst) box->addItemWithTitle("");
+  if (emptyFirst) {
+    box->addItemWithTitle("");
+    box->itemAtIndex(0)->setHidden(true);
+  }
   for (const std::string& t : titles) box->addItemWithTitle(t);
   box->selectItemAtIndex(selected);
   box->setTitle(box->titleOfSelectedItem());

@@ -73,13 +73,22 @@ void AppDelegate::refreshProgress(int32_t seconds, const std::string& time, uint
     c->recordScreenClicked();
     return;
   }
-  if (!isAutoStop || !recording) return;
-  const bool fire = isRecordEndSizeType ? recordEndFileSize > 0 && megabytes >= recordEndFileSize
-                                        : recordEndTimeDuration > 0 && static_cast<double>(seconds) >= recordEndTimeDuration;
-  if (!fire) return;
-  autoStop_withTime = everyTime.load();
-  recording = false;
-  c->recordScreenClicked();
+  if (!recording) return;
+  const bool timeReached = recordEndTimeDuration > 0 && static_cast<double>(seconds) >= recordEndTimeDuration;
+  if (isAutoStop) {
+    const bool fire = isRecordEndSizeType ? recordEndFileSize > 0 && megabytes >= recordEndFileSize : timeReached;
+    if (fire) {
+      autoStop_withTime = everyTime.load();
+      recording = false;
+      c->recordScreenClicked();
+      return;
+    }
+  }
+  // The recording-duration dialog's limit holds on its own, armed auto-stop or not.
+  if (endTimeType != 0 && timeReached) {
+    recording = false;
+    c->recordScreenClicked();
+  }
 }
 
 void AppDelegate::stopForWriteFailure(uint64_t number) {

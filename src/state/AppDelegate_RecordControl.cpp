@@ -16,6 +16,7 @@
 #include "state/CapturePermissions.h"
 #include "state/FileListStore.h"
 #include "state/LanguageManager.h"
+#include "state/OnceOnlyRules.h"
 #include "state/QVAlertBlocks.h"
 #include "state/TZLog.h"
 
@@ -56,10 +57,18 @@ double recordedSeconds(EncodeManager& encoder, bool soundOnly) {
 constexpr ui::Rect kCameraRowRecording{316, -5, 100, 90};
 constexpr ui::Rect kCameraRowIdle{272, 0, 100, 90};
 
-// What the camera and the sound starts both lay out: the choice rows give way to the pause button, the sound
-// choices are fixed and the record buttons become stop buttons.
-void showRecordingRows(AppDelegate* c) {
-  setEnabled(c->backhomeBtn, false);
+// The choice rows give way to the pause button, the sound choices are fixed and the record buttons become
+// stop buttons. The camera source shows its own record strip (time, size, pause and stop) in the camera panel
+// instead of the recording panel's pause button and time strip; a sound-only recording shows its time and
+// size beside the wave.
+void showRecordingLayout(AppDelegate* c, bool isVideo, unsigned long source) {
+  const bool camera = source == QVRecordVideoTypeCamera, soundOnly = source == QVRecordVideoTypeAudioOnly;
+  if (soundOnly) {
+    setHidden(superviewOf(c->onlyAudio_AudioTypeIm), true);
+    setHidden(c->audioprogressLabel, false);
+    setHidden(c->audioFileSizeLabel, false);
+  }
+  setHidden(c->recordingTimeBgView, soundOnly || camera);
   setHidden(superviewOf(c->framIm), true);
   setHidden(superviewOf(c->fpsIm), true);
   if (ui::View* row = superviewOf(c->captrueIm)) {
@@ -68,14 +77,28 @@ void showRecordingRows(AppDelegate* c) {
   }
   setHidden(c->captrueIm, true);
   setHidden(superviewOf(c->captrueItemBox), true);
-  setHidden(c->pauseOrReume, false);
+  setHidden(c->pauseOrReume, camera);
   setHidden(superviewOf(c->audioIm), true);
-  setEnabled(c->audioItemBox, false);
-  setEnabled(c->audioExtensionBox, false);
   setImage(c->recordBtn, "btnStopRecord_Normal");
+  setImage(c->captureRecordStopBtn, "btnStopRecord_Normal");
+  for (ui::Button* pause : {static_cast<ui::Button*>(c->pauseOrReume), static_cast<ui::Button*>(c->resumeAudioBtn),
+                            static_cast<ui::Button*>(c->captruePauseOrResumeBtn)})
+    setImage(pause, "btnPauseRecord_Normal");
+  if (!isVideo) return;
+  if (auto* b = dynamic_cast<ui::Button*>(tag40(c->captrueInputView))) setImage(b, "btnStopRecord_Normal");
+  setHidden(tag40(c->captrueInputView), true);
+  if (c->captrueRecordView) {
+    if (!c->captrueRecordView->superview() && c->captrueInputView) c->captrueInputView->addSubview(c->captrueRecordView);
+    c->captrueRecordView->setHidden(false);
+  }
 }
 
 }  // namespace
+
+std::atomic<bool>& OnceOnlyRules::isAutoSplitOnceDeferred() {
+  static std::atomic<bool> deferred{false};
+  return deferred;
+}
 
 AppDelegate* AppDelegate::controls() {
   if (ui::Application* app = ui::Application::shared())
@@ -107,6 +130,13 @@ void AppDelegate::recordAfterScreenClicked(ui::Control*) {
   setEnabled(c->screenItempopBtn, false);
   switch (recorder->recordVideoType.load()) {
     case QVRecordVideoTypeAudioOnly:
+      // "No Sound" would make an empty sound file.
+      if (recorder->recordAudioType == QVRecordAudioTypeNone) {
+        foundation::consoleLog("sound recording not started: no sound source is chosen");
+        setEnabled(c->screenItempopBtn, true);
+        alert("Alert_NoSoundSource_Message");
+        return;
+      }
       if (!checkCaptureAudio()) {
         openSetting(capture::MediaType::Audio, [this] { recordAudio(); });
         return;
@@ -135,51 +165,37 @@ void AppDelegate::recordAfterScreenClicked(ui::Control*) {
   }
 }
 
-void AppDelegate::startFailed() {
+void AppDelegate::setRecordingChoicesEnabled(bool enabled) {
+  AppDelegate* c = controls();
+  for (ui::Control* control : std::initializer_list<ui::Control*>{
+           c->chooseViewItemBox, c->backhomeBtn, c->screenItempopBtn, c->frameItemBox, c->fpstemBox, c->audioItemBox,
+           c->audioExtensionBox, c->onlyAudio_AudioTypePopBtn, c->systemAudioBox, c->micphoneBox, c->captruesBox})
+    setEnabled(control, enabled);
+}
+
+void AppDelegate::recordStartRefused() {
   foundation::consoleLog("recording not started: the recorder refused the start (%s)",
                          sharedInstance()->outputPath.get().c_str());
+  setRecordingChoicesEnabled(true);
+  setEnabled(controls()->captrueItemBox, true);
   alert("Alert_RecordStart_Message");
 }
 
-void AppDelegate::recordVideo() {
+void AppDelegate::startFromWindow(bool isVideo) {
   AppDelegate* s = sharedInstance();
-  AppDelegate* c = controls();
-  s->outputPath = createoutputPath(true);
-  if (!s->recordManager()->startRecording()) {
-    startFailed();
+  QVRecordManager* recorder = s->recordManager();
+  s->outputPath = createoutputPath(isVideo);
+  if (!recorder->startRecording()) {
+    recordStartRefused();
     return;
   }
-  setHidden(c->recordingTimeBgView, false);
-  showRecordingRows(c);
-  setEnabled(c->captruesBox, false);
-  setImage(c->captureRecordStopBtn, "btnStopRecord_Normal");
-  if (auto* b = dynamic_cast<ui::Button*>(tag40(c->captrueInputView))) setImage(b, "btnStopRecord_Normal");
-  setHidden(tag40(c->captrueInputView), true);
-  if (c->captrueRecordView) {
-    if (!c->captrueRecordView->superview() && c->captrueInputView) c->captrueInputView->addSubview(c->captrueRecordView);
-    c->captrueRecordView->setHidden(false);
-  }
+  setRecordingChoicesEnabled(false);
+  showRecordingLayout(controls(), isVideo, recorder->recordingVideoType);
 }
 
-void AppDelegate::recordAudio() {
-  AppDelegate* s = sharedInstance();
-  AppDelegate* c = controls();
-  QVRecordManager* recorder = s->recordManager();
-  s->outputPath = createoutputPath(false);
-  if (!recorder->startRecording()) {
-    startFailed();
-    return;
-  }
-  const bool soundOnly = recorder->recordVideoType == QVRecordVideoTypeAudioOnly;
-  if (soundOnly) {
-    setHidden(superviewOf(c->onlyAudio_AudioTypeIm), true);
-    setHidden(c->audioprogressLabel, false);
-    setHidden(c->audioFileSizeLabel, false);
-  } else {
-    setHidden(c->recordingTimeBgView, false);
-  }
-  showRecordingRows(c);
-}
+void AppDelegate::recordVideo() { startFromWindow(true); }
+
+void AppDelegate::recordAudio() { startFromWindow(false); }
 
 void AppDelegate::stopRecordingSequence(bool forQuit) {
   TZLOG_TRACE();
@@ -187,16 +203,15 @@ void AppDelegate::stopRecordingSequence(bool forQuit) {
   AppDelegate* c = controls();
   QVRecordManager* recorder = s->recordManager();
   EncodeManager* encoder = recorder->encodeManager();
-  const unsigned long source = recorder->recordVideoType;
+  // The entry and the idle layout are those of what was recorded.
+  const unsigned long source = recorder->recordingVideoType;
   const std::vector<ScreenDescription> screens = recorder->env.screens ? recorder->env.screens()
                                                                       : std::vector<ScreenDescription>{};
   // Refreshes and stops queued for this recording are dropped from here on.
   ++s->recordingNumber_;
 
   if (source == QVRecordVideoTypeFullScreen) setHidden(c->screenItemBoxContentView, screens.empty());
-  setEnabled(c->screenItempopBtn, true);
-  setEnabled(c->backhomeBtn, true);
-  setEnabled(c->chooseViewItemBox, true);
+  setRecordingChoicesEnabled(true);
   setHidden(c->captrueRecordView, true);
   setHidden(tag40(c->captrueInputView), false);
 
@@ -234,11 +249,18 @@ void AppDelegate::stopRecordingSequence(bool forQuit) {
     setHidden(superviewOf(c->screenItempopBtn), screens.size() < 2);
 
   foundation::UserDefaults& d = foundation::UserDefaults::standard();
+  // A once-only rule ends with the recording it applied to; one chosen during this recording waits for the next.
   if (s->isAutoStopOnce) {
     d.setInteger(0, "IsAutoStop");
     s->isAutoStop = false;
+    s->isAutoStopOnce = false;
   }
-  if (s->isAutoSplitOnce) d.setInteger(0, "SplitType");
+  if (OnceOnlyRules::isAutoSplitOnceDeferred()) {
+    OnceOnlyRules::isAutoSplitOnceDeferred() = false;
+  } else if (s->isAutoSplitOnce) {
+    d.setInteger(0, "SplitType");
+    s->isAutoSplitOnce = false;
+  }
 
   // The idle layout.
   const bool soundOnly = source == QVRecordVideoTypeAudioOnly;
@@ -254,10 +276,13 @@ void AppDelegate::stopRecordingSequence(bool forQuit) {
   setHidden(c->captrueIm, false);
   setHidden(superviewOf(c->captrueItemBox), false);
   setHidden(c->pauseOrReume, true);
+  // A recording stopped while paused leaves no "continue" image for the next one.
+  for (ui::Button* pause : {static_cast<ui::Button*>(c->pauseOrReume), static_cast<ui::Button*>(c->resumeAudioBtn),
+                            static_cast<ui::Button*>(c->captruePauseOrResumeBtn)})
+    setImage(pause, "btnPauseRecord_Normal");
   setHidden(superviewOf(c->audioIm), false);
-  for (ui::Control* box : std::initializer_list<ui::Control*>{c->audioItemBox, c->audioExtensionBox, c->captruesBox,
-                                                              c->frameItemBox, c->fpstemBox, c->captrueItemBox})
-    setEnabled(box, true);
+  setRecordingChoicesEnabled(true);
+  setEnabled(c->captrueItemBox, true);
 
   // The labels back to zero.
   const std::string zeroSize = s->sizeText(0);
@@ -308,6 +333,7 @@ void AppDelegate::pauseOrResumeAction(ui::Control*) {
   const char* image = paused ? "btnPauseRecord_Normal" : "btnContinueRecord_Normal";
   setImage(c->pauseOrReume, image);
   setImage(c->resumeAudioBtn, image);
+  setImage(c->captruePauseOrResumeBtn, image);
 }
 
 void AppDelegate::OnorOffCaptrueCamera(ui::Control*) {

@@ -120,6 +120,12 @@ void AppDelegate::autoSplitSetsAction(ui::Control*) {
 void AppDelegate::timeSetsAction(ui::Control*) {
   AppDelegate* s = sharedInstance();
   AppDelegate* c = controls();
+  // One dialog at a time: a second opening brings the open one forward.
+  if (c->timeEndWindow_ && c->timeEndWindow_->window() && c->timeEndWindow_->window()->isVisible()) {
+    s->isCanKeyEvent = false;
+    c->timeEndWindow_->window()->makeKeyAndOrderFront();
+    return;
+  }
   auto dialog = make(DialogMakers::timeEndWindowColler, "the recording-duration dialog");
   if (!dialog) return;
   s->isCanKeyEvent = false;

@@ -1,6 +1,11 @@
 #include "state/FileListStore.h"
 
+#include <condition_variable>
+#include <cstdlib>
 #include <ctime>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -8,6 +13,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
 #include "state/AppDelegate.h"
 #include "state/TZLog.h"
@@ -70,12 +76,84 @@ std::optional<FileId> fileId(const std::string& path) {
                 st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec};
 }
 
+// Lists from this length on are written by a thread of their own: the window goes on while the file is written.
+constexpr size_t kBackgroundFrom = 10000;
+
+// The background writer: the latest list handed to it is written (older ones it had not begun are skipped).
+// Made once and never destroyed, so no thread outlives its object at exit; pending writes are finished at exit.
+class Writer {
+ public:
+  static Writer& shared() {
+    static Writer* w = [] {
+      auto* made = new Writer;
+      std::atexit([] { Writer::shared().flush(); });
+      return made;
+    }();
+    return *w;
+  }
+  void write(std::string path, std::shared_ptr<const PlistValue> list, uint64_t generation) {
+    std::lock_guard lock(m_);
+    path_ = std::move(path);
+    job_ = std::move(list);
+    jobGeneration_ = generation;
+    wake_.notify_one();
+  }
+  void flush() {
+    std::unique_lock lock(m_);
+    idle_.wait(lock, [this] { return !job_ && !busy_; });
+  }
+  struct Done {
+    uint64_t generation = 0;
+    bool ok = true;
+    std::optional<FileId> id;
+  };
+  Done done() {
+    std::lock_guard lock(m_);
+    return done_;
+  }
+
+ private:
+  Writer() { std::thread([this] { run(); }).detach(); }
+  void run() {
+    std::unique_lock lock(m_);
+    for (;;) {
+      wake_.wait(lock, [this] { return job_ != nullptr; });
+      std::shared_ptr<const PlistValue> list = std::move(job_);
+      const std::string path = path_;
+      const uint64_t generation = jobGeneration_;
+      busy_ = true;
+      lock.unlock();
+      const bool ok = foundation::writePlistFile(path, *list) == PlistFileStatus::Ok;
+      std::optional<FileId> id = ok ? fileId(path) : std::nullopt;
+      list.reset();
+      if (!ok)
+        dispatch::main().async([] {
+          foundation::consoleLog("存储数据失败");
+          TZLog::showMessage("FileListStore::addEntry", __LINE__);
+        });
+      lock.lock();
+      done_ = {generation, ok, id};
+      busy_ = false;
+      if (!job_) idle_.notify_all();
+    }
+  }
+  std::mutex m_;
+  std::condition_variable wake_, idle_;
+  std::string path_;
+  std::shared_ptr<const PlistValue> job_;
+  uint64_t jobGeneration_ = 0;
+  bool busy_ = false;
+  Done done_;
+};
+
 // The list as last read or written, so that a stop does not parse the whole file again: used while the file
-// is the one it was taken from.
+// is the one it was taken from, or while the background writer has still to write it. Main thread.
 struct Cached {
   std::string path;
   std::optional<FileId> id;
-  PlistValue list;  // an array
+  std::shared_ptr<const PlistValue> list;  // an array
+  uint64_t generation = 0;
+  bool pending = false;  // handed to the background writer, not yet written
 };
 
 Cached& cached() {
@@ -87,7 +165,23 @@ void remember(const std::string& path, PlistValue list) {
   Cached& c = cached();
   c.path = path;
   c.id = fileId(path);
-  c.list = std::move(list);
+  c.list = std::make_shared<const PlistValue>(std::move(list));
+  c.pending = false;
+  ++c.generation;
+}
+
+// Takes in what the background writer finished: the file's identity, or a failure that leaves the file as
+// it was (the list is read from it again).
+void collectWrites() {
+  Cached& c = cached();
+  if (!c.pending) return;
+  const Writer::Done d = Writer::shared().done();
+  if (d.generation < c.generation) return;
+  c.pending = false;
+  if (d.ok)
+    c.id = d.id;
+  else
+    c.path.clear();
 }
 
 }  // namespace
@@ -95,7 +189,9 @@ void remember(const std::string& path, PlistValue list) {
 PlistArray FileListStore::readList(const std::string& path, bool* keep) {
   if (keep) *keep = false;
   Cached& c = cached();
-  if (!c.path.empty() && c.path == path && fileId(path) == c.id) return c.list.toArray();
+  collectWrites();
+  if (!c.path.empty() && c.path == path && (c.pending || fileId(path) == c.id)) return c.list->toArray();
+  if (c.pending) FileListStore::flush();  // another list's write goes first
   c.path.clear();
   const std::optional<FileId> before = fileId(path);
   PlistFileStatus status;
@@ -104,7 +200,8 @@ PlistArray FileListStore::readList(const std::string& path, bool* keep) {
     if (fileId(path) == before) {
       c.path = path;
       c.id = before;
-      c.list = v;
+      c.list = std::make_shared<const PlistValue>(v);
+      ++c.generation;
     }
     return v.toArray();
   }
@@ -128,7 +225,14 @@ PlistArray FileListStore::readList(const std::string& path, bool* keep) {
   return {};
 }
 
+void FileListStore::flush() {
+  if (!cached().pending) return;
+  Writer::shared().flush();
+  collectWrites();
+}
+
 bool FileListStore::writeList(const std::string& path, PlistArray list) {
+  flush();
   cached().path.clear();
   PlistValue value(std::move(list));
   if (foundation::writePlistFile(path, value) != PlistFileStatus::Ok) return false;
@@ -146,6 +250,14 @@ bool FileListStore::addEntry(const FileListEntry& entry, const std::string& path
     list.reserve(old.size() + 1);
     list.push_back(PlistValue(entry.toDictionary()));
     std::move(old.begin(), old.end(), std::back_inserter(list));
+    if (list.size() >= kBackgroundFrom) {
+      Cached& c = cached();
+      c.path = path;
+      c.list = std::make_shared<const PlistValue>(std::move(list));
+      c.pending = true;
+      Writer::shared().write(path, c.list, ++c.generation);
+      return true;
+    }
     if (writeList(path, std::move(list))) return true;
   }
   foundation::consoleLog("存储数据失败");

@@ -1,7 +1,8 @@
 #pragma once
 // The recordings list: an XML property-list array of entries, newest first, in "filelist.plist". Written
-// whole and atomically on the main thread; read by the recordings window. The list last read or written is
-// kept in memory and used again while the file is unchanged (same inode, size and times).
+// whole and atomically (a long list by a thread of its own, so that the window goes on); read by the
+// recordings window. Main thread. The list last read or written is kept in memory and used again while the
+// file is unchanged (same inode, size and times) or still being written.
 #include <cstdint>
 #include <string>
 
@@ -28,10 +29,15 @@ class FileListStore {
   // or is no array is moved aside as "<path>.corrupt-<yyyyMMdd_HHmmss>" (logged) and reads empty; when it
   // cannot be moved, *keep is set so that no writer replaces it.
   static foundation::PlistArray readList(const std::string& path, bool* keep = nullptr);
-  // Replaces the list at path atomically (a temporary file renamed over it); answers whether it was written.
+  // Replaces the list at path atomically (a temporary file renamed over it), after any write still running;
+  // answers whether it was written.
   static bool writeList(const std::string& path, foundation::PlistArray list);
+  // Waits until the lists handed to the background writer are on disk (also done at exit).
+  static void flush();
   // Puts the entry at the top of the list at AppDelegate::plistPath() and replaces the file atomically.
-  // A failed write is logged ("存储数据失败") and leaves the old list whole; answers whether it was written.
+  // A failed write is logged ("存储数据失败") and leaves the old list whole; answers whether it was written,
+  // or, for a list of 10,000 entries or more, handed to the background writer (a failure there is logged from
+  // the main queue).
   static bool addEntry(const FileListEntry& entry);
   static bool addEntry(const FileListEntry& entry, const std::string& path);
 };

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "DecodedMedia.h"
+#include "ServerGuard.h"
 #include "UiTest.h"
 #include "dialogs/PreWatermarkWindowController.h"
 #include "dialogs/QVSetsWindowController.h"
@@ -32,6 +33,9 @@
 #include "support/TestWindow.h"
 
 namespace fs = std::filesystem;
+
+// The recordings switch the server's defaults: they are given back for the tests that follow.
+const auto* const kServerGuard = ::testing::AddGlobalTestEnvironment(new testaudio::ServerGuard);
 using foundation::UserDefaults;
 using SetsWindow = dialogs::QVSetsWindowController;
 using testenv::xdotool;

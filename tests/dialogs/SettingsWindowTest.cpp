@@ -17,6 +17,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ColorPanel.h"
+#include "platform/ui/FontPanel.h"
+#include "platform/ui/OpenPanel.h"
 #include "platform/ui/PopUpButton.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Slider.h"
@@ -24,6 +26,7 @@
 #include "platform/ui/Window.h"
 #include "selection/QVClipView.h"
 #include "state/AppDelegate.h"
+#include "state/CommonServices.h"
 #include "state/HomeMainWindow.h"
 #include "state/LanguageManager.h"
 #include "support/FakeAudioHardware.h"
@@ -502,4 +505,54 @@ TEST_F(SettingsWindowTest, ThePreviewRendersTheTextAndRunsThePlacementModally) {
   EXPECT_TRUE(UserDefaults::standard().hasKey("Watermark_center_x"));
   EXPECT_FALSE(shared().isCanKeyEvent) << "the placement dialog leaves the hot keys as they were";
   EXPECT_EQ(ui::Application::shared()->modalWindow(), nullptr);
+}
+
+TEST_F(SettingsWindowTest, APlainButtonsTextColourOutlivesLaterTitles) {
+  ui::Button button(ui::Rect(0, 0, 120, 24));
+  button.setTitle("First");
+  ButtonTextColor::setTextColor(button, ui::Color::rgb255(215, 214, 217));
+  button.setTitle("Second, longer");
+  const ui::AttributedString title = button.attributedTitle();
+  EXPECT_EQ(title.string, "Second, longer");
+  ASSERT_TRUE(title.attributes.foregroundColor.has_value());
+  EXPECT_EQ(*title.attributes.foregroundColor, ui::Color::rgb255(215, 214, 217));
+}
+
+TEST_F(SettingsWindowTest, FontShadowAndImageFileControls) {
+  build();
+  shared().watermarkType = 0;
+  SetsWindow& c = open();
+  UserDefaults& d = UserDefaults::standard();
+  uitest::click(*c.watermarkSettingsBtn);
+  uitest::click(*c.fontTypeBtn);
+  ui::FontManager::sharedFontManager().userChoseSize(36);
+  EXPECT_EQ(c.fontTypeBtn->title(), "36");
+  EXPECT_DOUBLE_EQ(d.doubleForKey("Watermark_pointSize"), 36);
+  EXPECT_EQ(shared().textWatermarkFont.ref()->pixelSize(), 36);
+  EXPECT_EQ(QString::fromStdString(d.stringForKey("Watermark_fontName")), shared().textWatermarkFont.ref()->family());
+
+  uitest::click(*c.waterShadowBtn);
+  EXPECT_TRUE(shared().isWatermarkShadow);
+  EXPECT_FALSE(d.hasKey("Watermark_isShow") && d.boolForKey("Watermark_isShow")) << "the shadow is not stored";
+
+  // The image kind's file button: the open panel's choice becomes the watermark; Cancel changes nothing.
+  uitest::click(*c.imageWatermarkBtn);
+  uitest::click(*c.watermarkSettingsBtn);
+  const std::string file = testenv::home() + "/blue.png";
+  QImage blue(30, 10, QImage::Format_ARGB32);
+  blue.fill(Qt::blue);
+  ASSERT_TRUE(blue.save(QString::fromStdString(file)));
+  std::vector<std::string> offered;
+  ui::OpenPanel::setTestResponder([&](const ui::OpenPanel& p) -> std::optional<std::vector<std::string>> {
+    offered = p.allowedFileTypes;
+    return std::vector<std::string>{file};
+  });
+  uitest::click(*c.addwaterImageBtn);
+  EXPECT_EQ(offered, (std::vector<std::string>{"png", "jpeg", "JPEG", "PNG", "jpg"}));
+  EXPECT_EQ(shared().watermarkImage.ref()->size(), QSize(30, 10));
+  EXPECT_EQ(d.stringForKey("Watermark_imagePath"), file);
+  ui::OpenPanel::setTestResponder([](const ui::OpenPanel&) { return std::nullopt; });
+  uitest::click(*c.addwaterImageBtn);
+  EXPECT_EQ(d.stringForKey("Watermark_imagePath"), file);
+  ui::OpenPanel::setTestResponder(nullptr);
 }

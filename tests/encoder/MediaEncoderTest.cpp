@@ -300,6 +300,40 @@ TEST(MediaEncoder, SplitsByTimeIntoFurtherFilesWithoutGap) {
   }
 }
 
+// Frames are missing (dropped before the encoder) while the pusher runs ahead of the encoder, the sound with
+// it: each part still holds the picture and the sound of one span of the limit's length, and the parts add
+// up to the recording.
+TEST(MediaEncoder, SplitPartsKeepTheirSpanWhenFramesAreDropped) {
+  const std::string dir = folder("split-drops");
+  Spec spec;
+  spec.path = dir + "/drops.mp4";
+  spec.width = 1280;
+  spec.height = 720;
+  spec.noise = true;
+  spec.seconds = 7;
+  spec.speed = 0;
+  spec.skipEvery = 4;
+  spec.limitSeconds = 2;
+  const recording::Result r = recording::record(spec);
+  ASSERT_TRUE(r.done);
+  const auto files = filesIn(dir);
+  ASSERT_EQ(files.size(), 4u);
+  double video = 0, audio = 0;
+  for (size_t i = 0; i < files.size(); i++) {
+    SCOPED_TRACE(files[i]);
+    const mediaprobe::Info info = mediaprobe::probe(dir + "/" + files[i]);
+    ASSERT_TRUE(info.opened) << info.error;
+    ASSERT_TRUE(info.video() && info.audio());
+    const double expected = i + 1 < files.size() ? 2.0 : 1.0;
+    EXPECT_NEAR(info.audio()->span, expected, 0.05);
+    EXPECT_NEAR(info.video()->span, expected, 2.0 / 30 + 0.01);
+    video += info.video()->span;
+    audio += info.audio()->span;
+  }
+  EXPECT_NEAR(audio, 7.0, 0.1);
+  EXPECT_NEAR(video, 7.0, 0.15);
+}
+
 TEST(MediaEncoder, SplitsBySizeNearTheLimit) {
   const std::string dir = folder("split-size");
   Spec spec;

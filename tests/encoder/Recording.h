@@ -23,6 +23,7 @@ struct Spec {
   // Pushes at this many times the frame rate (0: as fast as possible). A frame the encoder's queue has no
   // room for is pushed again until it is taken (see pushVideoTaken), so a slow machine drops nothing.
   double speed = 8;
+  int skipEvery = 0;  // every n-th frame is never pushed (as if dropped); its sound is
   int pauseAfterFrame = -1;  // wall-clock pause after this frame; the stamps go on without a gap
   double pauseSeconds = 0;
   uint32_t colour = 0;  // solid BGRA colour (as a little-endian word) instead of the pattern, when not 0

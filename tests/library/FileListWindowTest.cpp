@@ -184,7 +184,9 @@ TEST(FileTableViewLayout, RowsFromTheTopAndABandOfThreePointsPerEntry) {
   EXPECT_EQ(table.cellAtRow(0)->frame().minY(), 426);
   EXPECT_TRUE(table.cellAtRow(0)->selected());
 
+  // A shorter list scrolled before its reload: no row is filled from past its end.
   table.setItems({ten[0]});
+  table.itemScrollview->contentView()->scrollToPoint({0, 0});
   table.reloadData();
   EXPECT_EQ(table.scrollContentView->frame().height(), 300);
   EXPECT_EQ(table.cellAtRow(0)->frame().minY(), 256);

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "RecordControlSupport.h"
+#include "ServerGuard.h"
 #include "UiTest.h"
 #include "engine/EncodeManager.h"
 #include "library/FileListWindowController.h"
@@ -19,6 +20,9 @@
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
+
+// The recordings switch the server's defaults: they are given back for the tests that follow.
+const auto* const kServerGuard = ::testing::AddGlobalTestEnvironment(new testaudio::ServerGuard);
 using foundation::PlistDict;
 using foundation::UserDefaults;
 using testenv::xdotool;

@@ -109,7 +109,9 @@ TEST_F(CropOverlayTest, WaysToStart) {
     EXPECT_EQ(v->contentView() != nullptr, k.content) << k.name;
     EXPECT_EQ(v->trackingAreas().empty(), !k.content) << k.name;
     EXPECT_EQ(v->winodwArray().size(), k.windows.size()) << k.name;
-    if (k.content) EXPECT_EQ(v->contentView()->frame(), Rect(100, 120, 500, 300)) << "the first window's frame";
+    if (k.content) {
+      EXPECT_EQ(v->contentView()->frame(), Rect(100, 120, 500, 300)) << "the first window's frame";
+    }
   }
 }
 

@@ -70,3 +70,30 @@ TEST(FileListStore, AnOutsideChangeOfTheFileIsReadBeforeTheNextEntry) {
   ASSERT_TRUE(FileListStore::addEntry(entry("f.mp4"), path));
   EXPECT_EQ(names(path), (Names{"f.mp4", "w.mp4"}));
 }
+
+TEST(FileListStore, ALongListIsWrittenInTheBackgroundAndReadFromMemoryMeanwhile) {
+  const std::string path = testenv::home() + "/long/filelist.plist";
+  fs::create_directories(fs::path(path).parent_path());
+  PlistArray list;
+  for (int i = 0; i < 12000; ++i) list.push_back(PlistValue(entry("old" + std::to_string(i) + ".mp4").toDictionary()));
+  ASSERT_TRUE(FileListStore::writeList(path, list));
+
+  ASSERT_TRUE(FileListStore::addEntry(entry("a.mp4"), path));
+  ASSERT_TRUE(FileListStore::addEntry(entry("b.mp4"), path));
+  const PlistArray shown = FileListStore::readList(path);
+  ASSERT_EQ(shown.size(), 12002u) << "the window sees both entries whether or not they are on disk yet";
+  EXPECT_EQ(shown[0].toDict().at("name").toString(), "b.mp4");
+  EXPECT_EQ(shown[1].toDict().at("name").toString(), "a.mp4");
+
+  FileListStore::flush();
+  const Names onDisk = names(path);
+  ASSERT_EQ(onDisk.size(), 12002u);
+  EXPECT_EQ((Names{onDisk[0], onDisk[1], onDisk[2], onDisk.back()}),
+            (Names{"b.mp4", "a.mp4", "old0.mp4", "old11999.mp4"}));
+
+  // A whole-list write waits for the background one and then replaces the list.
+  ASSERT_TRUE(FileListStore::addEntry(entry("c.mp4"), path));
+  ASSERT_TRUE(FileListStore::writeList(path, PlistArray{PlistValue(entry("w.mp4").toDictionary())}));
+  EXPECT_EQ(names(path), Names{"w.mp4"});
+  EXPECT_EQ(FileListStore::readList(path).size(), 1u);
+}

@@ -88,7 +88,7 @@ class MainWindowTest : public ::testing::Test {
       d().audioFileSizeLabel->setStringValue("1.06 MB / 48.20 GB");
       d().resumeAudioBtn->setHidden(false);
     } else {
-      d().recordingTimeBgView->setHidden(false);
+      d().recordingTimeBgView->setHidden(source == 3);
     }
     d().recordCurrentTimelabel->setStringValue("00:01:07");
     d().recordFileSizelabel->setStringValue("12.48 MB / 48.20 GB");
@@ -99,7 +99,7 @@ class MainWindowTest : public ::testing::Test {
     d().captrueIm->superview()->setFrame(R(316, -5, 100, 90));
     d().captrueIm->setHidden(true);
     d().captrueItemBox->superview()->setHidden(true);
-    d().pauseOrReume->setHidden(false);
+    d().pauseOrReume->setHidden(source == 3);
     d().audioIm->superview()->setHidden(true);
     d().audioItemBox->setEnabled(false);
     d().audioExtensionBox->setEnabled(false);
@@ -124,7 +124,7 @@ class MainWindowTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(MainWindowTest, PicturesOfEverySourceIdleAndRecording) {
+TEST_F(MainWindowTest, PicturesOfEverySourceIdle) {
   const char* sources[] = {"fullscreen", "area", "window", "camera", "sound"};
   for (int lang : {0, 1}) {
     setLanguage(lang);
@@ -138,17 +138,7 @@ TEST_F(MainWindowTest, PicturesOfEverySourceIdleAndRecording) {
       uitest::savePng(uitest::render(*window_),
                       std::string("screens/main-") + sources[t] + "-idle-" + langName + ".png");
     }
-    for (long t = 0; t < 5; ++t) {
-      window_.reset();
-      delegate_.reset();
-      AppDelegate::resetSharedInstanceForTesting();
-      build();
-      chooseSource(t);
-      showRecordingLayout(t);
-      uitest::drain();
-      uitest::savePng(uitest::render(*window_),
-                      std::string("screens/main-") + sources[t] + "-recording-" + langName + ".png");
-    }
+    // The recording faces come from real starts on the test display (test_main_window_recording_e2e).
     shared().recordManager()->status = 0;
     window_.reset();
     delegate_.reset();
@@ -189,10 +179,10 @@ TEST_F(MainWindowTest, FramesAfterConstruction) {
   EXPECT_EQ(shared().captruesBox, nullptr);
 }
 
-// A camera recording shows the recording panel's pause button and time strip too (the record control shows
-// them for every source); the opaque camera panel covers them, so a click there cannot reach them and its own
-// record strip is the only one seen. A screen recording reaches them.
-TEST_F(MainWindowTest, CameraPanelCoversThePauseButtonAndTimeStripWhileRecording) {
+// A screen recording's pause button and time strip take clicks. A camera recording shows the camera panel's
+// own record strip instead (its start hides the others: test_main_window_recording_e2e), in the record
+// button's place on the opaque panel.
+TEST_F(MainWindowTest, RecordingStripsTakeClicksWhereTheyAre) {
   for (long source : {0L, 3L}) {
     SCOPED_TRACE(source);
     window_.reset();
@@ -202,22 +192,23 @@ TEST_F(MainWindowTest, CameraPanelCoversThePauseButtonAndTimeStripWhileRecording
     chooseSource(source);
     showRecordingLayout(source);
     uitest::drain();
-    for (ui::View* v : {static_cast<ui::View*>(d().pauseOrReume), d().recordingTimeBgView}) {
-      ASSERT_FALSE(v->isHidden());
-      const R f = v->frame();
-      ui::View* hit = d().infoView->hitTest({f.midX(), f.midY()});
-      ASSERT_NE(hit, nullptr);
-      if (source == 3)
-        EXPECT_TRUE(hit->isDescendantOf(d().captrueInputView));
-      else
+    if (source == 0) {
+      for (ui::View* v : {static_cast<ui::View*>(d().pauseOrReume), d().recordingTimeBgView}) {
+        ASSERT_FALSE(v->isHidden());
+        const R f = v->frame();
+        ui::View* hit = d().infoView->hitTest({f.midX(), f.midY()});
+        ASSERT_NE(hit, nullptr);
         EXPECT_TRUE(hit == v || hit->isDescendantOf(v));
-    }
-    if (source == 3) {
+      }
+    } else {
       EXPECT_TRUE(d().captrueInputView->layer() && d().captrueInputView->layer()->backgroundColor());
-      // The record strip takes the record button's place.
       const R strip = d().captrueRecordView->frame();
       const R record = d().captrueInputView->viewWithTag(40)->frame();
       EXPECT_TRUE(strip.intersects(record));
+      const R pause = d().captruePauseOrResumeBtn->convertRectToView(d().captruePauseOrResumeBtn->bounds(), d().infoView);
+      ui::View* hit = d().infoView->hitTest({pause.midX(), pause.midY()});
+      ASSERT_NE(hit, nullptr);
+      EXPECT_TRUE(hit == d().captruePauseOrResumeBtn || hit->isDescendantOf(d().captruePauseOrResumeBtn));
     }
   }
   shared().recordManager()->status = 0;

@@ -17,6 +17,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Workspace.h"
 #include "state/LanguageManager.h"
+#include "state/OnceOnlyRules.h"
 #include "state/CapturePermissions.h"
 #include "state/FileListStore.h"
 #include "support/FakeAudioHardware.h"
@@ -176,7 +177,9 @@ TEST_F(RecordControlTest, CameraRecordingStartsStopsAndIsListedWithItsFinalFigur
   EXPECT_EQ(imageOf(main_.captureRecordStopBtn), "btnStopRecord_Normal");
   EXPECT_TRUE(tagged->isHidden());
   EXPECT_FALSE(main_.captrueRecordView->isHidden());
-  EXPECT_FALSE(main_.pauseOrReume->isHidden());
+  // The camera panel's record strip stands for the recording panel's pause button and time strip.
+  EXPECT_TRUE(main_.pauseOrReume->isHidden());
+  EXPECT_TRUE(main_.recordingTimeBgView->isHidden());
   EXPECT_FALSE(main_.captruesBox->isEnabled());
   EXPECT_FALSE(main_.backhomeBtn->isEnabled());
   EXPECT_TRUE(main_.framIm->superview()->isHidden());
@@ -315,6 +318,20 @@ TEST_F(RecordControlTest, AutomaticStops) {
        1, false},
       {"time limit reached", [&] { shared_->recordEndTimeDuration = 60; }, 60, true},
       {"time limit not reached", [&] { shared_->recordEndTimeDuration = 60; }, 59, false},
+      {"duration dialog's limit with no auto-stop armed",
+       [&] {
+         shared_->isAutoStop = false;
+         shared_->endTimeType = 1;
+         shared_->recordEndTimeDuration = 60;
+       },
+       60, true},
+      {"duration dialog's no limit",
+       [&] {
+         shared_->isAutoStop = false;
+         shared_->endTimeType = 0;
+         shared_->recordEndTimeDuration = 60;
+       },
+       60, false},
       {"size limit of 0",
        [&] {
          shared_->isRecordEndSizeType = true;
@@ -343,7 +360,7 @@ TEST_F(RecordControlTest, AutomaticStops) {
     testenv::runMainLoop(0.05);
     EXPECT_EQ(recorder_->status == QVRecordStatusStopped, c.stops);
     EXPECT_EQ(listEntries().size(), before + (c.stops ? 1 : 0));
-    if (c.stops && std::string(c.name).find("limit") != std::string::npos) {
+    if (c.stops && std::string(c.name).find("limit") != std::string::npos && shared_->endTimeType == 0) {
       EXPECT_FALSE(shared_->autoStop_withTime) << "the rule held for one recording";
     }
     if (!c.stops) main_.recordScreenClicked();
@@ -352,6 +369,7 @@ TEST_F(RecordControlTest, AutomaticStops) {
     testenv::runMainLoop(0.05);
     EXPECT_EQ(recorder_->status, QVRecordStatusStopped);
     shared_->autoStop_Duration = 0;
+    shared_->endTimeType = 0;
   }
 }
 
@@ -369,6 +387,8 @@ TEST_F(RecordControlTest, StopResetsOnceOnlyChoicesAndQuitsWhenAsked) {
   EXPECT_EQ(d.integerForKey("IsAutoStop"), 0);
   EXPECT_FALSE(shared_->isAutoStop);
   EXPECT_EQ(d.integerForKey("SplitType"), 0);
+  EXPECT_FALSE(shared_->isAutoStopOnce) << "the once-only rules end with the recording they applied to";
+  EXPECT_FALSE(shared_->isAutoSplitOnce);
   EXPECT_EQ(openings_.fileListReloads, 1) << "the list opens, then the application quits";
   EXPECT_EQ(exits_, std::vector<int>{0});
   EXPECT_EQ(listEntries().size(), 1u);
@@ -381,6 +401,23 @@ TEST_F(RecordControlTest, StopResetsOnceOnlyChoicesAndQuitsWhenAsked) {
   main_.recordScreenClicked();
   EXPECT_TRUE(exits_.empty());
   EXPECT_EQ(shared_->finshpopIndex, 1);
+
+  // A once-only split chosen during a recording holds for the next one; an every-time split set later is
+  // not cleared by a stale once-only flag.
+  startCamera();
+  d.setInteger(1, "SplitType");
+  shared_->isAutoSplitOnce = true;
+  OnceOnlyRules::isAutoSplitOnceDeferred() = true;
+  main_.recordScreenClicked();
+  EXPECT_EQ(d.integerForKey("SplitType"), 1);
+  EXPECT_TRUE(shared_->isAutoSplitOnce);
+  startCamera();
+  main_.recordScreenClicked();
+  EXPECT_EQ(d.integerForKey("SplitType"), 0);
+  d.setInteger(2, "SplitType");
+  startCamera();
+  main_.recordScreenClicked();
+  EXPECT_EQ(d.integerForKey("SplitType"), 2);
 }
 
 TEST_F(RecordControlTest, QuitFinishesAndListsTheRecordingThroughEitherPath) {

@@ -56,6 +56,9 @@ void styleDarkMenu(QMenu* m) {
       "QMenu::separator { height: 1px; background: #4a5461; margin: 4px 8px; }");
 }
 
+// Menu texts are shown as they stand: a "&" is no mnemonic mark.
+QString menuText(const std::string& text) { return QString::fromStdString(text).replace('&', "&&"); }
+
 QKeySequence keySequence(const std::string& key, uint64_t mask) {
   if (key.empty()) return QKeySequence();
   QString k = QString::fromStdString(key);
@@ -182,7 +185,7 @@ void Menu::setTestPopUpResponder(std::function<int(Menu&)> responder) { testResp
 void Menu::fillQMenu(QMenu* qmenu) {
   qmenu->clear();
   styleDarkMenu(qmenu);
-  qmenu->setTitle(QString::fromStdString(title_));
+  qmenu->setTitle(menuText(title_));
   for (int i = 0; i < numberOfItems(); ++i) {
     MenuItem* item = items_[i].get();
     if (item->isHidden()) continue;
@@ -193,10 +196,10 @@ void Menu::fillQMenu(QMenu* qmenu) {
     QAction* act = nullptr;
     if (item->submenu()) {
       QMenu* sub = item->submenu()->makeQMenu(qmenu);
-      sub->setTitle(QString::fromStdString(item->title()));
+      sub->setTitle(menuText(item->title()));
       act = qmenu->addMenu(sub);
     } else {
-      act = qmenu->addAction(QString::fromStdString(item->title()));
+      act = qmenu->addAction(menuText(item->title()));
       std::weak_ptr<bool> alive = alive_;
       QObject::connect(act, &QAction::triggered, [this, alive, item] {
         // Chosen once the Qt menu has closed: the action may change or destroy the menu.
