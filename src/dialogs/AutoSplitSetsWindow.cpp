@@ -41,7 +41,7 @@ void AutoSplitSetsWindow::loadWindow() {
                                         ui::WindowStyleMask::Titled | ui::WindowStyleMask::Closable);
   w->setDelegate(this);
   ui::View* content = w->contentView();
-  checkBox = content->addSubview(choiceButton(ui::Rect(30, 180, 360, 24), 100));
+  checkBox = content->addSubview(choiceButton(ui::Rect(30, 180, 360, 24), 100, false));
   timeRadio = content->addSubview(choiceButton(ui::Rect(50, 144, 170, 24), 1));
   timeField = content->addSubview(numberField(ui::Rect(225, 145, 90, 22), 1000));
   secondLabel = content->addSubview(dialogLabel(ui::Rect(323, 146, 80, 20), 3));

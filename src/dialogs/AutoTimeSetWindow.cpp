@@ -43,7 +43,7 @@ void AutoTimeSetWindow::loadWindow() {
                                         ui::WindowStyleMask::Titled | ui::WindowStyleMask::Closable);
   w->setDelegate(this);
   ui::View* content = w->contentView();
-  checkBox = content->addSubview(choiceButton(ui::Rect(30, 220, 360, 24), 100));
+  checkBox = content->addSubview(choiceButton(ui::Rect(30, 220, 360, 24), 100, false));
   timeRadio = content->addSubview(choiceButton(ui::Rect(50, 184, 170, 24), 1));
   timeField = content->addSubview(numberField(ui::Rect(225, 185, 90, 22), 1000));
   secondLabel = content->addSubview(dialogLabel(ui::Rect(323, 186, 80, 20), 4));

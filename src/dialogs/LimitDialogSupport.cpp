@@ -51,7 +51,7 @@ void refuseLimit(ui::TextField& field) {
   if (ui::Window* w = field.window()) w->makeFirstResponder(&field);
 }
 
-std::unique_ptr<ui::Button> choiceButton(const ui::Rect& frame, long tag) {
+std::unique_ptr<ui::Button> choiceButton(const ui::Rect& frame, long tag, bool radio) {
   auto b = std::make_unique<ui::Button>(frame);
   b->setTag(tag);
   b->setButtonType(ui::ButtonType::PushOnPushOff);
@@ -61,12 +61,15 @@ std::unique_ptr<ui::Button> choiceButton(const ui::Rect& frame, long tag) {
   b->setAlignment(ui::TextAlignment::Left);
   b->setFont(ui::Font::systemFontOfSize(13));
   b->cell()->setHighlightsBy(ui::CellMask::NoCell);
+  b->setImage(ui::Image::imageNamed(radio ? "radio_NoChecked_Normal" : "rd_NoChecked_Normal"));
   showChoiceState(*b);
   return b;
 }
 
 void showChoiceState(ui::Button& b) {
-  b.setImage(ui::Image::imageNamed(b.state() == ui::ControlStateValueOn ? "rd_Checked_Normal" : "rd_NoChecked_Normal"));
+  const bool radio = b.image().name().rfind("radio_", 0) == 0;
+  const bool on = b.state() == ui::ControlStateValueOn;
+  b.setImage(ui::Image::imageNamed(std::string(radio ? "radio_" : "rd_") + (on ? "Checked_Normal" : "NoChecked_Normal")));
   b.setNeedsDisplay();
 }
 

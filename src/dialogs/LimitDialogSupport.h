@@ -34,9 +34,10 @@ void refuseLimit(ui::TextField& field);
 inline ui::Color enabledText() { return ui::Color::rgb255(232, 232, 232); }
 inline ui::Color disabledText() { return ui::Color::rgb255(93, 92, 97); }
 
-// A check box or radio drawn with the "rd_Checked_Normal" / "rd_NoChecked_Normal" images left of its title; a
-// click toggles its state (the dialogs give radios their radio behaviour themselves).
-std::unique_ptr<ui::Button> choiceButton(const ui::Rect& frame, long tag);
+// A check box ("rd_Checked_Normal" / "rd_NoChecked_Normal") or a radio ("radio_Checked_Normal" /
+// "radio_NoChecked_Normal") drawn with its image left of its title; a click toggles its state (the dialogs
+// give radios their radio behaviour themselves).
+std::unique_ptr<ui::Button> choiceButton(const ui::Rect& frame, long tag, bool radio = true);
 // The image of a choice button for its state.
 void showChoiceState(ui::Button& b);
 // A number field: translucent black, bordered (49, 60, 72), rounded, disabled until its rule is chosen.

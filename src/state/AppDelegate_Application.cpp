@@ -35,7 +35,15 @@ void AppDelegate::applicationDidFinishLaunching(ui::Application&) {
   addStatusItem();
 }
 
-void AppDelegate::applicationWillTerminate(ui::Application&) { applicationWillTerminate(); }
+void AppDelegate::applicationWillTerminate(ui::Application& app) {
+  // Without a display the recording is still finished and listed and the devices given back; the layer ends
+  // the process.
+  if (app.isDisplayLost()) {
+    quitSequence();
+    return;
+  }
+  applicationWillTerminate();
+}
 
 bool AppDelegate::applicationShouldHandleReopen(ui::Application&, bool) {
   ui::Window* main = sharedInstance()->homeMainWindow;

@@ -150,8 +150,7 @@ class Faults : public ::testing::Test {
     std::string window;
     EXPECT_TRUE(waitFor(
         [&] {
-          if (!run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Screentake", "windowactivate",
-                    "--sync", "mousemove", "--window", "%1", "60", "110", "click", "1"},
+          if (!run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Screentake", "mousemove", "--window", "%1", "60", "110", "click", "1"},
                    env()))
             return false;
           return true;
@@ -192,9 +191,10 @@ class Faults : public ::testing::Test {
 
 TEST_F(Faults, LostDisplayFinishesAndListsTheRecordingAndGivesTheDevicesBack) {
   ASSERT_NO_FATAL_FAILURE(launch());
-  ASSERT_NE(defaultUid(audio::Direction::Input), defaultSource_) << "the recorder switched the default input";
   const std::string path = startFullScreenRecording();
   ASSERT_FALSE(path.empty());
+  ASSERT_TRUE(defaultUid(audio::Direction::Input) != defaultSource_ || defaultUid(audio::Direction::Output) != defaultSink_)
+      << "the recording switched no default device";
   const auto started = Clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(3));
   const double recorded = std::chrono::duration<double>(Clock::now() - started).count();

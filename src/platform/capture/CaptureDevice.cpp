@@ -23,8 +23,9 @@ Backends& backends() {
 
 // V4L2 first, then the registered ones.
 std::vector<std::shared_ptr<CameraBackend>> cameraBackends() {
-  static std::shared_ptr<CameraBackend> v4l2 = v4l2::makeBackend();
-  std::vector<std::shared_ptr<CameraBackend>> all{v4l2};
+  // Never destroyed: a camera's capture thread may still run when the process exits.
+  static const auto* v4l2 = new std::shared_ptr<CameraBackend>(v4l2::makeBackend());
+  std::vector<std::shared_ptr<CameraBackend>> all{*v4l2};
   std::lock_guard<std::mutex> lock(backends().mutex);
   all.insert(all.end(), backends().list.begin(), backends().list.end());
   return all;

@@ -80,10 +80,9 @@ struct CaptureSession::Route {
 namespace {
 
 dispatch::SerialQueueRef notificationQueue() {
-  static dispatch::OnceFlag flag;
-  static dispatch::SerialQueueRef queue;
-  dispatch::once(flag, [] { queue = dispatch::SerialQueue::create("CaptureSessionNotificationQueue"); });
-  return queue;
+  // Never destroyed: its thread may still run when the process exits.
+  static const auto* queue = new dispatch::SerialQueueRef(dispatch::SerialQueue::create("CaptureSessionNotificationQueue"));
+  return *queue;
 }
 
 }  // namespace

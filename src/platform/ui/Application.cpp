@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -32,6 +33,13 @@ namespace ui {
 namespace {
 
 Application* g_app = nullptr;
+QtMessageHandler g_previousMessageHandler = nullptr;
+
+// Qt's X11 layer says this just before it calls exit(1) on a broken display connection.
+void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (g_app && message.contains(QLatin1String("The X11 connection broke"))) g_app->displayDidDisconnect();
+  if (g_previousMessageHandler) g_previousMessageHandler(type, context, message);
+}
 
 constexpr const char* kReopenInterface = "io.screentake.Application";
 
@@ -210,6 +218,10 @@ Application::Application(int& argc, char** argv, const std::string& name) : d_(s
   d_->app = std::make_unique<QApplication>(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   d_->app->installEventFilter(&d_->filter);
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    QtMessageHandler previous = qInstallMessageHandler(onQtMessage);
+    if (previous != onQtMessage) g_previousMessageHandler = previous;
+  }
   QObject::connect(d_->app.get(), &QGuiApplication::applicationStateChanged, [this](Qt::ApplicationState s) {
     if (!delegate_) return;
     if (s == Qt::ApplicationActive)
@@ -278,6 +290,19 @@ void Application::terminate() {
   if (delegate_) delegate_->applicationWillTerminate(*this);
   // Leaves every loop running, the modal ones included.
   QCoreApplication::exit(0);
+}
+
+void Application::displayDidDisconnect() {
+  if (displayLost_) return;
+  displayLost_ = true;
+  terminating_ = true;
+  foundation::consoleLog("application: the connection to the X display was lost; finishing what is recorded and "
+                         "quitting");
+  if (delegate_) delegate_->applicationWillTerminate(*this);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // The capture and sound threads still run: no static may be destroyed under them.
+  ::_exit(1);
 }
 
 void Application::replyToApplicationShouldTerminate(bool shouldTerminate) {

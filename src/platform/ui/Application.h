@@ -36,6 +36,8 @@ class ApplicationDelegate {
   virtual void applicationWillFinishLaunching(Application&) {}
   virtual void applicationDidFinishLaunching(Application&) {}
   virtual TerminateReply applicationShouldTerminate(Application&) { return TerminateReply::Now; }
+  // Also told when the display went away (Application::isDisplayLost() then answers true): whatever it does
+  // must not need the display; the process ends with status 1 when it returns.
   virtual void applicationWillTerminate(Application&) {}
   // The user asked for the application again: on Linux a second launch of it (it then hands over and exits).
   // Answer true to let the application order its windows front.
@@ -70,6 +72,11 @@ class Application {
   // Answers a TerminateReply::Later.
   void replyToApplicationShouldTerminate(bool shouldTerminate);
   bool isTerminating() const { return terminating_; }
+  // The connection to the X display broke (the server ended, a logout): the delegate is told
+  // applicationWillTerminate at once, one line is logged and the process ends with status 1, without
+  // running the static destructors. Qt's own reaction would be exit(1) in the middle of its event handling.
+  bool isDisplayLost() const { return displayLost_; }
+  void displayDidDisconnect();
 
   // Reopen: the delegate decides; by default the windows come to the front.
   void handleReopen();
@@ -116,6 +123,7 @@ class Application {
   std::unique_ptr<Menu> mainMenu_;
   std::string badge_;
   bool terminating_ = false;
+  bool displayLost_ = false;
 };
 
 }  // namespace ui

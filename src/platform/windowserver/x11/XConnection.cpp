@@ -208,8 +208,9 @@ struct Shared {
 };
 
 Shared& shared() {
-  static Shared s;
-  return s;
+  // Never destroyed: capture threads may still hold the connection when the process exits.
+  static auto* s = new Shared;
+  return *s;
 }
 
 }  // namespace
