@@ -1,4 +1,5 @@
 // The entry: the application, its delegate (the main-window instance) and the main window.
+#include "annotation/DrawSettingsWindowController.h"
 #include "dialogs/LimitDialogs.h"
 #include "dialogs/QVSetsWindowController.h"
 #include "library/FileListWindowController.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   if (!app.claimSingleInstance("io.screentake.Screentake")) return 0;
   Copypast::install();
   selection::QVRecordScreenWindowController::install();
+  DrawSettingsWindowController::install();
   dialogs::QVSetsWindowController::install();
   dialogs::installLimitDialogs();
   library::FileListWindowController::install();

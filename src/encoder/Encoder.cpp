@@ -89,6 +89,11 @@ class Session {
   bool done() const { return writerFinished_.load(); }
   int64_t encodedMs() const { return encodedMs_.load(); }
   int64_t bytes() const { return writer_ ? writer_->totalBytes() : 0; }
+  std::string latestPath() const {
+    if (!writer_) return {};
+    const auto paths = writer_->paths();
+    return paths.empty() ? std::string() : paths.back();
+  }
 
  private:
   int openVideoEncoder(const AVOutputFormat* ofmt);
@@ -228,6 +233,7 @@ int Session::start() {
   }
   SplitLimits limits{int64_t{s_.limitSeconds} * 1000, int64_t{s_.limitMegabytes} * 1000000};
   writer_ = std::make_unique<PartWriter>(*s_.container, s_.path, limits);
+  writer_->setRescueFolder(s_.rescueFolder);
   if ((rc = writer_->open(video ? venc_ : nullptr, audio ? aenc_ : nullptr)) < 0) {
     log("%s: cannot open the file (%s)", s_.path.c_str(), errorText(rc).c_str());
     writer_.reset();
@@ -778,6 +784,19 @@ int64_t Encoder::encodedTimestamp() {
 int64_t Encoder::fileSize() {
   std::lock_guard<std::mutex> lock(mutex_);
   return session_ ? session_->bytes() : 0;
+}
+
+int Encoder::setRescueFolder(const char* path) {
+  return configure([&](Settings& s) {
+    if (!path || *path != '/') return int{MEDIA_ENCODER_EARG};
+    s.rescueFolder = path;
+    return 0;
+  });
+}
+
+std::string Encoder::outputPath() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return session_ ? session_->latestPath() : std::string();
 }
 
 }  // namespace media_encoder

@@ -25,6 +25,7 @@ struct Settings {
   int outputChannels = 0, outputRate = 0;
   int limitSeconds = 0;
   int limitMegabytes = 0;
+  std::string rescueFolder;  // empty: the cache folder
 };
 
 class Encoder {
@@ -51,6 +52,8 @@ class Encoder {
   int isDone();
   int64_t encodedTimestamp();
   int64_t fileSize();
+  int setRescueFolder(const char* path);
+  std::string outputPath();
 
  private:
   template <class F>

@@ -3,7 +3,9 @@
 // crosses the C boundary.
 #include "MediaEncoder.h"
 
+#include <cstring>
 #include <mutex>
+#include <string>
 #include <new>
 #include <unordered_set>
 
@@ -148,6 +150,18 @@ int64_t apiEncoderGetEncodedTimestamp(MediaEncoder* h) {
 
 int64_t apiEncoderGetFileSize(MediaEncoder* h) {
   return call(h, int64_t{MEDIA_ENCODER_EHANDLE}, [&](Encoder& e) { return e.fileSize(); });
+}
+
+int32_t apiEncoderSetRescueFolder(MediaEncoder* h, const char* utf8Path) {
+  return call(h, int32_t{MEDIA_ENCODER_EHANDLE}, [&](Encoder& e) { return e.setRescueFolder(utf8Path); });
+}
+
+int32_t apiEncoderGetOutputPath(MediaEncoder* h, char* buf, int32_t size) {
+  return call(h, int32_t{MEDIA_ENCODER_EHANDLE}, [&](Encoder& e) {
+    const std::string path = e.outputPath();
+    if (buf && size > 0 && path.size() < static_cast<size_t>(size)) std::memcpy(buf, path.c_str(), path.size() + 1);
+    return static_cast<int32_t>(path.size());
+  });
 }
 
 int32_t apiEncoderClose(MediaEncoder* h) {

@@ -81,8 +81,9 @@
  * write errors also make the pushes answer MEDIA_ENCODER_EWRITE, logged once; the file written so far stays
  * readable. A file that loses its name while recording (its folder removed) ends the recording the same
  * way with MEDIA_ENCODER_EPATH; what it holds is then copied from the still open file to its path again
- * (the folder made anew) or, where that fails, into $XDG_CACHE_HOME (or ~/.cache), and a log line names
- * where it went. In every case apiEncodeIsDone still comes to 1.
+ * (the folder made anew) or, where that fails, into the rescue folder (apiEncoderSetRescueFolder; by default
+ * $XDG_CACHE_HOME, or ~/.cache), and a log line names where it went; apiEncoderGetOutputPath then answers
+ * that place. In every case apiEncodeIsDone still comes to 1.
  *
  * apiEncoderGetEncodedTimestamp: milliseconds of media handed to the encoders so far, all files of the
  * recording together. apiEncoderGetFileSize: bytes that reached the files so far, all files together.
@@ -155,6 +156,11 @@ MEDIA_ENCODER_API int32_t apiEncodeIsDone(MediaEncoder* h);
 MEDIA_ENCODER_API int32_t apiEncoderClose(MediaEncoder* h);
 MEDIA_ENCODER_API int64_t apiEncoderGetEncodedTimestamp(MediaEncoder* h);
 MEDIA_ENCODER_API int64_t apiEncoderGetFileSize(MediaEncoder* h);
+/* Where a file that lost its folder is saved when the folder cannot be made again. Before apiEncoderEncode. */
+MEDIA_ENCODER_API int32_t apiEncoderSetRescueFolder(MediaEncoder* h, const char* utf8Path);
+/* Where the recording's latest file is now (after a rescue, where it was saved): copied into buf with its
+ * terminating 0 when it fits in size bytes; answers the path's length in bytes (0 before a file was opened). */
+MEDIA_ENCODER_API int32_t apiEncoderGetOutputPath(MediaEncoder* h, char* buf, int32_t size);
 
 #ifdef __cplusplus
 }

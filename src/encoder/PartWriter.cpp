@@ -212,7 +212,8 @@ void PartWriter::rescue() {
   std::vector<fs::path> folders = {original.parent_path()};
   const char* cache = std::getenv("XDG_CACHE_HOME");
   const char* home = std::getenv("HOME");
-  if (cache && *cache == '/') folders.emplace_back(cache);
+  if (!rescueFolder_.empty()) folders.emplace_back(rescueFolder_);
+  else if (cache && *cache == '/') folders.emplace_back(cache);
   else if (home && *home == '/') folders.push_back(fs::path(home) / ".cache");
   const int in = part_.file->fd();
   struct stat st;

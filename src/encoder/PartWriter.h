@@ -68,6 +68,8 @@ class PartWriter {
   int refusal() const;
   int64_t totalBytes() const { return totalBytes_.load(); }
   std::vector<std::string> paths() const;
+  // Where a file that lost its folder goes when the folder cannot be made again (empty: the cache folder).
+  void setRescueFolder(const std::string& folder) { rescueFolder_ = folder; }
 
  private:
   struct Part {
@@ -131,6 +133,7 @@ class PartWriter {
   bool open_ = false;
   int partNumber_ = 1;
   std::vector<std::string> paths_;
+  std::string rescueFolder_;
   int64_t closedBytes_ = 0;
   std::deque<int64_t> pendingCuts_;  // key frames forced for cuts, not yet out of the encoder
   int64_t decidedStartMs_ = 0;      // start of the file the frames now handed over belong to

@@ -7,7 +7,9 @@
 #include <limits>
 #include <thread>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 
 using foundation::consoleLog;
@@ -59,6 +61,11 @@ void EncodeManager::setOutputPath(const std::string& path) {
   if (!handle) return;
   int32_t rc = lib_.apiEncoderSetOutputPath(handle, path.c_str());
   if (rc < 0) consoleLog("错误码:%d ->描述：设置输出路径", rc);
+  // A file whose folder is taken away and cannot be made again is saved among the application's own files.
+  const std::string rescue = foundation::paths::cacheHome() + "/" + foundation::Bundle::main().bundleIdentifier();
+  foundation::paths::createDirectories(rescue);
+  rc = lib_.apiEncoderSetRescueFolder(handle, rescue.c_str());
+  if (rc < 0) consoleLog("错误码:%d ->描述：设置备用保存目录", rc);
 }
 
 void EncodeManager::setUpVideoSettings() {
@@ -122,6 +129,9 @@ bool EncodeManager::startEncoderEncode() {
   }
   isWorking = true;
   writeFailed = false;
+  fileLost = false;
+  lastPushError_ = 0;
+  savedPath_.clear();
   nTotalAudiosize_ = 0;
   consoleLog("====开始编码");
   return true;
@@ -131,8 +141,10 @@ void EncodeManager::encoderPushVideo(VIDEO_PACKET* packet, double pts) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!isWorking || !handle) return;
   int32_t rc = lib_.apiEncoderPushVideo(handle, packet, truncated<int64_t>(pts));
-  if (rc < 0) consoleLog("错误码:%d ->描述：送入视频数据失败", rc);
+  if (rc < 0 && rc != lastPushError_) consoleLog("错误码:%d ->描述：送入视频数据失败", rc);
+  if (rc < 0) lastPushError_ = rc;
   if (rc == MEDIA_ENCODER_EWRITE) writeFailed = true;
+  if (rc == MEDIA_ENCODER_EPATH) fileLost = true;
 }
 
 void EncodeManager::encoderPushAudio(const capture::SampleBuffer& sampleBuffer) {
@@ -170,8 +182,10 @@ void EncodeManager::encoderPushAudio(const capture::SampleBuffer& sampleBuffer) 
     std::memcpy(samples + done, buffRead + done, size - done);
   }
   int32_t rc = lib_.apiEncoderPushAudio(handle, audioFrame);
-  if (rc < 0) consoleLog("错误码:%d ->描述：送入音频数据失败", rc);
+  if (rc < 0 && rc != lastPushError_) consoleLog("错误码:%d ->描述：送入音频数据失败", rc);
+  if (rc < 0) lastPushError_ = rc;
   if (rc == MEDIA_ENCODER_EWRITE) writeFailed = true;
+  if (rc == MEDIA_ENCODER_EPATH) fileLost = true;
   nTotalAudiosize_ += size;
   std::free(samples);
   std::free(audioFrame);
@@ -216,10 +230,18 @@ void EncodeManager::stopEncoderEncode() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  char saved[4096];
+  const int32_t length = lib_.apiEncoderGetOutputPath(handle, saved, sizeof saved);
+  savedPath_ = length > 0 && length < static_cast<int32_t>(sizeof saved) ? std::string(saved, length) : outputPath_;
   int32_t rc = lib_.apiEncoderClose(handle);
   if (rc < 0) consoleLog("错误码:%d ->描述：关闭编码器", rc);
   consoleLog("关闭编码器");
   handle = nullptr;
+}
+
+std::string EncodeManager::savedPath() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return savedPath_;
 }
 
 void EncodeManager::stopEncoderVideo() {

@@ -46,6 +46,8 @@ struct EncoderLibraryCalls {
   decltype(&::apiEncoderClose) apiEncoderClose = ::apiEncoderClose;
   decltype(&::apiEncoderGetEncodedTimestamp) apiEncoderGetEncodedTimestamp = ::apiEncoderGetEncodedTimestamp;
   decltype(&::apiEncoderGetFileSize) apiEncoderGetFileSize = ::apiEncoderGetFileSize;
+  decltype(&::apiEncoderSetRescueFolder) apiEncoderSetRescueFolder = ::apiEncoderSetRescueFolder;
+  decltype(&::apiEncoderGetOutputPath) apiEncoderGetOutputPath = ::apiEncoderGetOutputPath;
 };
 
 // Width and height in pixels, as doubles.
@@ -98,6 +100,10 @@ class EncodeManager {
   std::atomic<bool> isWorking{false};
   // A push was refused because the output could not be written (full disk, folder gone); reset at each start.
   std::atomic<bool> writeFailed{false};
+  // A push answered that the file lost its folder: the recording ends; savedPath() tells where it went.
+  std::atomic<bool> fileLost{false};
+  // Where the last recording's file is after its stop (its own path unless it had to be saved elsewhere).
+  std::string savedPath();
   EncodeManagerDelegate* delegate = nullptr;  // declared; nothing sets or reads it
 
   // The recorder's record source (4: sound only); set by the recorder when it makes the wrapper.
@@ -112,5 +118,7 @@ class EncodeManager {
   EncoderLibraryCalls lib_;
   std::mutex mutex_;
   std::string outputPath_;
+  std::string savedPath_;
+  int32_t lastPushError_ = 0;  // a failing push is logged once, not at every frame
   std::atomic<uint64_t> nTotalAudiosize_{0};
 };

@@ -312,7 +312,8 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   QVRecordScreenWindowController* recordWC = nullptr;
   CaptrueVideoInputWindowController* captrueVideoInputImageVC = nullptr;
   VLVoiceWaveView* voiceContentView = nullptr;
-  DrawSettingsWindowController* drawWindow = nullptr;
+  // The open drawing palette, its only owner.
+  std::shared_ptr<DrawSettingsWindowController> drawWindow;
   std::vector<QColor> linecolors;  // the palette's 14 line colours, filled by the palette's opener
   ui::Window* homeMainWindow = nullptr;
   ui::StatusItem* statusItem = nullptr;

@@ -30,7 +30,7 @@ void AppDelegate::recordScreenTimeDuration(int32_t seconds) {
   if (seconds != 0) fileDuration = static_cast<double>(seconds);
   const uint64_t number = recordingNumber_;
   std::weak_ptr<int> alive = alive_;
-  if (encoder->writeFailed && !writeFailureHandled_.exchange(true))
+  if ((encoder->writeFailed || encoder->fileLost) && !writeFailureHandled_.exchange(true))
     dispatch::main().async([this, alive, number] {
       if (alive.lock()) stopForWriteFailure(number);
     });
@@ -93,10 +93,18 @@ void AppDelegate::refreshProgress(int32_t seconds, const std::string& time, uint
 
 void AppDelegate::stopForWriteFailure(uint64_t number) {
   if (number != recordingNumber_ || recordManager()->status == QVRecordStatusStopped) return;
-  foundation::consoleLog("recording stopped: %s could not be written (disk full or folder not writable)",
-                         outputPath.get().c_str());
+  EncodeManager* encoder = recordManager()->encodeManager();
+  const bool lost = encoder->fileLost;
+  if (lost)
+    foundation::consoleLog("recording stopped: the folder of %s was removed", outputPath.get().c_str());
+  else
+    foundation::consoleLog("recording stopped: %s could not be written (disk full or folder not writable)",
+                           outputPath.get().c_str());
   recording = false;
   controls()->recordScreenClicked();
-  QVAlertBlocks::showModleMessage(LanguageManager::localizedStringForKey("Alert_DiskWrite_Message"),
-                                  LanguageManager::localizedStringForKey("Alert_Title"));
+  // After the stop the file is where the library saved it.
+  const std::string message = lost ? LanguageManager::localizedStringForKey("Alert_FolderRemoved_Message") + "\n" +
+                                         encoder->savedPath()
+                                   : LanguageManager::localizedStringForKey("Alert_DiskWrite_Message");
+  QVAlertBlocks::showModleMessage(message, LanguageManager::localizedStringForKey("Alert_Title"));
 }

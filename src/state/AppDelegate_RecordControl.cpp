@@ -216,12 +216,15 @@ void AppDelegate::stopRecordingSequence(bool forQuit) {
   setHidden(tag40(c->captrueInputView), false);
 
   // The entry gets the final figures once the encoder has finished the file.
-  const std::string path = s->outputPath.get();
+  const std::string recordedPath = s->outputPath.get();
   const double duration = std::max(s->fileDuration.load(), recordedSeconds(*encoder, source == QVRecordVideoTypeAudioOnly));
   // Less than one encoder frame of sound (1152 samples) writes a file that holds no sound frame.
   const uint64_t soundBytesPerFrame = 1152ull * 4 * static_cast<uint64_t>(std::max<int32_t>(encoder->audioChannels, 1));
   const bool noSound = source == QVRecordVideoTypeAudioOnly && encoder->nTotalAudiosize() < soundBytesPerFrame;
   recorder->stopRecording();
+  // A file that lost its folder was saved elsewhere: the entry names where it is.
+  const std::string saved = encoder->savedPath();
+  const std::string path = saved.empty() ? recordedPath : saved;
   // Whichever start comes next (a region controller starts screen recordings), its failures are its own.
   s->writeFailureHandled_ = false;
   if (noSound) {

@@ -161,7 +161,7 @@ class MainWindowRecording : public ::testing::Test {
       }
       return false;
     });
-    if (opened) EXPECT_TRUE(found) << "no entry \"" << title << "\"";
+    EXPECT_TRUE(!opened || found) << "no entry \"" << title << "\"";
     return opened && found;
   }
   void chooseSource(QVButton* sourceButton) {
@@ -391,8 +391,9 @@ TEST_F(MainWindowRecording, PauseImagesFollowTheStateInBothStrips) {
       chooseCamera();
     else
       chooseSource(source);
-    if (source == d().audioBtn)
+    if (source == d().audioBtn) {
       ASSERT_TRUE(choose(*d().onlyAudio_AudioTypePopBtn, localizedStringForKey("Main_Audio_Micphone")));
+    }
     ASSERT_NO_FATAL_FAILURE(start());
     EXPECT_EQ(images(), pause) << "start";
     click(pauseButton());
@@ -457,8 +458,9 @@ TEST_F(MainWindowRecording, PicturesOfEachSourceRecording) {
         chooseCamera();
       else
         chooseSource(source);
-      if (source == d().audioBtn)
+      if (source == d().audioBtn) {
         ASSERT_TRUE(choose(*d().onlyAudio_AudioTypePopBtn, localizedStringForKey("Main_Audio_Micphone")));
+      }
       const bool overlay = source == d().customAreaBtn || source == d().reginScreenBtn;
       if (overlay) {
         // The overlay: an area dragged and confirmed, or the window under the pointer clicked.

@@ -380,3 +380,48 @@ TEST_F(RecordControlEndToEnd, StartMenuOpen) {
   EXPECT_TRUE(seen) << "the menu opened";
   EXPECT_EQ(recorder_->status, QVRecordStatusStopped);
 }
+
+TEST_F(RecordControlEndToEnd, RemovedVideosFolderEndsTheRecordingOnceAndNamesWhereItWasSaved) {
+  auto camera = std::make_shared<testenv::TestPatternCamera>(640, 480, 30);
+  testenv::ScopedCamera listed(camera);
+  chooseCamera();
+  d().systemAudioBox->chooseItemAtIndex(2);
+  d().micphoneBox->chooseItemAtIndex(1);
+  const std::string cache = testenv::home() + "/.cache/io.screentake.Screentake";
+  struct Case {
+    const char* name;
+    bool plainFileInItsPlace;
+  } cases[] = {{"folder removed", false}, {"a plain file where the folder was", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(AppDelegate::plistPath());
+    Alerts alerts;
+    LogLines log;
+    uitest::click(*cameraRecordButton());
+    ASSERT_EQ(recorder_->status, QVRecordStatusRecording);
+    const std::string path = shared_->outputPath.get();
+    const std::string folder = fs::path(path).parent_path().string();
+    uitest::drain(1500);
+    fs::remove_all(folder);
+    if (c.plainFileInItsPlace) std::ofstream(folder) << "not a folder";
+    ASSERT_TRUE(runUntil([&] { return recorder_->status == QVRecordStatusStopped; }, 15))
+        << "the recording went on without its file";
+    uitest::drain(300);
+    const std::string saved =
+        c.plainFileInItsPlace ? cache + "/" + fs::path(path).filename().string() : path;
+    const std::string message = LanguageManager::localizedStringForKey("Alert_FolderRemoved_Message");
+    ASSERT_FALSE(message.empty());
+    EXPECT_EQ(alerts.shown(), std::vector<std::string>{message + "\n" + saved});
+    ASSERT_TRUE(fs::exists(saved));
+    const mediaprobe::Info info = mediaprobe::probe(saved);
+    ASSERT_TRUE(info.opened) << info.error;
+    EXPECT_GT(info.length(), 0.5) << "what was recorded is kept";
+    const auto list = listEntries();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].toDict().at("path").toString(), saved);
+    EXPECT_EQ(list[0].toDict().at("size").toDouble(), static_cast<double>(fs::file_size(saved)));
+    EXPECT_LE(log.count("送入视频数据失败"), 1) << "a failing push is logged once";
+    fs::remove_all(folder);
+    fs::remove_all(cache + "/" + fs::path(path).filename().string());
+  }
+}

@@ -3,9 +3,11 @@
 // bottom left of the main screen, y up); the window manager's decorations, where there are any, lie outside it.
 // The window's root view (the frame view) fills the frame and holds the content view.
 //
-// Levels: windows above WindowLevel::Normal keep their order among themselves. Every order-front restacks the
-// raised windows by level (ties: the one ordered front last is on top), so floating < shielding + 0..4 < 1020
-// hold whichever was shown last. Changing the level of a shown window restacks at once.
+// Levels: windows above WindowLevel::Normal keep their order among themselves, by number. Every order-front
+// restacks the raised windows by level (ties: the one ordered front last is on top), so floating < the region
+// overlay (1020) < the drawing windows (shielding + 0..4: canvas, whiteboard, palette, colour and font panels)
+// hold whichever was shown last: what is drawn on the screen stays above the overlay of the region being
+// recorded. Changing the level of a shown window restacks at once.
 //
 // A screen-wide overlay (region selection, the countdown, the drawing canvas):
 //   auto w = std::make_unique<ui::Window>(screen.frame(), ui::WindowStyleMask::Borderless);
@@ -179,7 +181,7 @@ class Window : public Responder {
   void resignKeyWindow();
   void makeMainWindow();
   bool isVisible() const;
-  bool isKeyWindow() const;
+  virtual bool isKeyWindow() const;
   bool isMainWindow() const;
   virtual bool canBecomeKeyWindow() const;
   virtual bool canBecomeMainWindow() const;

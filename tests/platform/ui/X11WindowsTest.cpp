@@ -71,11 +71,14 @@ TEST(X11Windows, RaisedWindowsStackByLevelOnTheServer) {
   auto overlay = coloured(Rect(0, 0, 50, 50), Color::whiteColor(), 1020);
   auto floating = coloured(Rect(0, 0, 50, 50), Color::whiteColor(), WindowLevel::Floating);
   auto palette = coloured(Rect(0, 0, 50, 50), Color::whiteColor(), WindowLevel::Shielding + 2);
+  // The drawing canvas over the screen lies above the region overlay, which was shown after it.
+  auto canvas = coloured(Rect(0, 0, 50, 50), Color::whiteColor(), WindowLevel::Shielding);
+  canvas->orderFront();
   overlay->orderFront();
   palette->orderFront();
   floating->orderFront();
   normal->orderFront();  // shown last, still below every raised window
-  const std::vector<Window*> ascending{normal.get(), floating.get(), overlay.get(), palette.get()};
+  const std::vector<Window*> ascending{normal.get(), floating.get(), overlay.get(), canvas.get(), palette.get()};
   ASSERT_TRUE(waitFor([&] {
     auto idx = stackIndexes(ascending);
     return std::find(idx.begin(), idx.end(), -1) == idx.end() && std::is_sorted(idx.begin(), idx.end());

@@ -137,3 +137,28 @@ void flush() {
 }
 
 }  // namespace ui::x11
+
+namespace ui::x11 {
+
+bool holdPointer(uint64_t window) {
+  xcb_connection_t* c = connection();
+  if (!c || !window) return false;
+  // Owner events: presses over the application's own windows still reach them; all others go to `window`.
+  const uint16_t mask = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
+                        XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
+  auto r = reply(xcb_grab_pointer_reply(
+      c,
+      xcb_grab_pointer(c, 1, static_cast<xcb_window_t>(window), mask, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                       XCB_WINDOW_NONE, XCB_CURSOR_NONE, XCB_CURRENT_TIME),
+      nullptr));
+  return r && r->status == XCB_GRAB_STATUS_SUCCESS;
+}
+
+void releasePointer() {
+  xcb_connection_t* c = connection();
+  if (!c) return;
+  xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+  xcb_flush(c);
+}
+
+}  // namespace ui::x11

@@ -34,6 +34,11 @@ void restoreFocus(uint64_t focus);
 bool isViewable(uint64_t window);
 // The top-level windows of the root from bottom to top.
 std::vector<uint64_t> stackingOrder();
+// An active pointer grab for the window: every press on the display goes to the application, to this window
+// wherever none of the application's own windows lies under the pointer (a shaped window takes presses only
+// where it is drawn). Answers whether the server granted it; a pop-up of the application replaces it.
+bool holdPointer(uint64_t window);
+void releasePointer();
 void flush();
 
 }  // namespace ui::x11
