@@ -18,6 +18,10 @@ void prepareOverlayWindow(ui::Window& window);
 // Cuts a rectangle of the window's coordinates out of it: there the window does not exist on the display, so
 // the desktop shows and is captured. The zero rectangle restores the whole window.
 void cutOut(ui::Window& window, const ui::Rect& hole);
+// Shapes the window down to a frame of the given width around the rectangle: the rest of it, the rectangle
+// too, does not exist on the display. Without a compositing manager an overlay shows no live desktop of its
+// own, so while recording it keeps only the region's border and the live desktop shows everywhere else.
+void shapeToBorder(ui::Window& window, const ui::Rect& region, double width);
 
 }  // namespace overlay
 

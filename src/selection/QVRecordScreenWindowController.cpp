@@ -31,6 +31,8 @@ std::function<ui::Point()> QVRecordScreenWindowController::mouseLocation = [] { 
 namespace {
 
 constexpr int kRecordOverlayLevel = 1020;
+// The region's border that an overlay without a compositing manager keeps on the screen while recording.
+constexpr double kBorderWidth = 3;
 
 double floor4(double v) { return std::floor(v / 4) * 4; }
 
@@ -388,7 +390,12 @@ void QVRecordScreenWindowController::recordStartNote() {
 
   removeEventMonitor();
   if (delegate) delegate->recordScreenWindowControllerRemoveEventMonitor(this);
-  for (ui::Window* w : shadeWindows) w->setIgnoresMouseEvents(true);
+  // The overlay takes keys only while the user chooses: from here on they go where they went before it opened,
+  // so the user can type during the recording and the hot keys reach the monitors.
+  for (ui::Window* w : shadeWindows) {
+    w->setIgnoresMouseEvents(true);
+    w->resignKeyWindow();
+  }
 
   // The overlays of the other screens close.
   auto& list = rec->recordWindowControllerArray;
@@ -484,6 +491,25 @@ void QVRecordScreenWindowController::counterDownFinished(CircleCounterView& coun
 
 void QVRecordScreenWindowController::refuseRegion(const std::string& why) {
   consoleLog("recording not started: %s", why.c_str());
+  abandonStart(LanguageManager::localizedStringForKey("Alert_Region_TooSmall"));
+}
+
+void QVRecordScreenWindowController::refuseStart() {
+  consoleLog("recording not started: the encoder did not start");
+  AppDelegate* app = AppDelegate::sharedInstance();
+  QVRecordManager* rec = recorder();
+  auto* d = delegate;
+  if (timerDuration) timerDuration->invalidate();
+  timerDuration.reset();
+  cleanup();
+  rec->isDisableChangeScreen = false;
+  // The recorder drops this controller with the others of its start; the main window takes its controls
+  // back and tells the user.
+  if (d) d->recordScreenWindowControllerDidCancel(this);
+  app->recordStartRefused();
+}
+
+void QVRecordScreenWindowController::abandonStart(const std::string& message) {
   AppDelegate* app = AppDelegate::sharedInstance();
   QVRecordManager* rec = recorder();
   auto* d = delegate;
@@ -495,7 +521,8 @@ void QVRecordScreenWindowController::refuseRegion(const std::string& why) {
   setEnabled(app->frameItemBox, true);
   setEnabled(app->fpstemBox, true);
   setEnabled(app->audioItemBox, true);
-  const std::string message = LanguageManager::localizedStringForKey("Alert_Region_TooSmall");
+  setEnabled(app->screenItempopBtn, true);
+  rec->isDisableChangeScreen = false;
   // The recorder drops this controller with the others of its start.
   if (d) d->recordScreenWindowControllerDidCancel(this);
   if (rec->env.showAlert) rec->env.showAlert(message);
@@ -520,8 +547,16 @@ void QVRecordScreenWindowController::startRecording() {
   encoder->videoBitrate = videoBitrateForQuality(app->framItemIndex);
   encoder->imageSize = EncodeImageSize{selectedRegion.size.width, selectedRegion.size.height};
 
-  // The overlay takes no part in the picture: the region is cut out of it.
-  if (window_) overlay::cutOut(*window_, selectedRegion);
+  // The overlay takes no part in the picture: the region is cut out of it. Without a compositing manager it
+  // would cover the rest of the screen with the picture taken when it opened: it keeps only the border.
+  if (window_) {
+    if (overlay::compositorRuns()) {
+      overlay::cutOut(*window_, selectedRegion);
+    } else {
+      if (recordScreenView_) recordScreenView_->setDesktopSnapshot(ui::Image());
+      overlay::shapeToBorder(*window_, selectedRegion, kBorderWidth);
+    }
+  }
   // The capture rectangle is in global screen points: the region moves with its screen's origin.
   const double ox = screen ? screen->frame.x : 0, oy = screen ? screen->frame.y : 0;
   rec->setCaptureRect({selectedRegion.origin.x + ox, selectedRegion.origin.y + oy, selectedRegion.size.width,
@@ -531,11 +566,12 @@ void QVRecordScreenWindowController::startRecording() {
   if (!self) return;
   if (!started) {
     status = QVRecordStatusStopped;
-    consoleLog("recording not started: the encoder did not start");
-    app->recordStartRefused();
+    refuseStart();
     return;
   }
   app->setRecordingChoicesEnabled(false);
+  // Nothing of the countdown kept the keyboard.
+  for (ui::Window* w : shadeWindows) w->resignKeyWindow();
 
   if (app->recordBtn) app->recordBtn->setImage(ui::Image::imageNamed("btnStopRecord_Normal"));
   if (app->onlyAudio_AudioTypeIm && app->onlyAudio_AudioTypeIm->superview()) app->onlyAudio_AudioTypeIm->superview()->setHidden(true);

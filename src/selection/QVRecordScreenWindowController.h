@@ -106,6 +106,11 @@ class QVRecordScreenWindowController final : public ::QVRecordScreenWindowContro
   const ui::Event* keyHandler(const ui::Event& e);
   void dropFromRecorder(::QVRecordScreenWindowController* controller, bool orderOut);
   void refuseRegion(const std::string& why);
+  // The encoder refused the start (an unwritable folder).
+  void refuseStart();
+  // A start that does not happen: the overlay closes, the keyboard and the main window's controls come back,
+  // the alert tells why.
+  void abandonStart(const std::string& message);
 
   std::unique_ptr<QVClipWindow> window_;
   std::unique_ptr<QVClipView> recordScreenView_;

@@ -1,9 +1,12 @@
 // The global hot keys and the click monitor: one global and one local monitor of key-down and left-mouse-down
 // events. A left click arms the recorder's click ring; a key press that matches a stored hot key (its key code
 // and the modifiers its display text names) runs that hot key's action.
+#include <algorithm>
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "engine/QVRecordManager.h"
 #include "kit/QVButton.h"
@@ -21,6 +24,18 @@ constexpr std::array<const char*, 5> kHotKeys = {"EventStartOrStop", "EventShowD
 
 bool isOpenStatus(unsigned long status) {
   return status == QVRecordStatusRecording || status == QVRecordStatusPaused || status == QVRecordStatusResumed;
+}
+
+// Whether this key press was handled already: the global and the local monitor may both see one press (the
+// focus moving at that moment, the keyboard with a pop-up); its server time stamp and key code name it.
+bool handledBefore(const ui::Event& e) {
+  if (!e.serverTime) return false;
+  static std::deque<std::pair<uint32_t, uint32_t>> handled;
+  const std::pair<uint32_t, uint32_t> press{e.serverTime, e.nativeKeyCode};
+  if (std::find(handled.begin(), handled.end(), press) != handled.end()) return true;
+  handled.push_back(press);
+  if (handled.size() > 32) handled.pop_front();
+  return false;
 }
 
 }  // namespace
@@ -61,8 +76,10 @@ void AppDelegate::eventMonitorHandler(const ui::Event& e) {
   }
   if (e.type != ui::EventType::KeyDown) return;
   if (!shared->isCanKeyEvent || shared->isResetEventMonitor) return;
+  // A held key acts once: its repeats are no new presses.
+  if (e.isARepeat) return;
   const std::string hotKey = matchingHotKey(e);
-  if (hotKey.empty()) return;
+  if (hotKey.empty() || handledBefore(e)) return;
   if (hotKey == "EventStartOrStop") {
     recordScreenClicked(recordBtn);
   } else if (hotKey == "EventShowDrawTool") {

@@ -1,6 +1,21 @@
 #include "state/QVAlertBlocks.h"
 
 #include "platform/foundation/Bundle.h"
+#include "state/AppDelegate.h"
+
+namespace {
+
+// The hot keys rest while a modal alert waits for its answer, as they do while a dialog is open; the gate is
+// given back as it was.
+long runWithHotKeysOff(ui::Alert& alert) {
+  AppDelegate* shared = AppDelegate::sharedInstance();
+  const bool before = shared->isCanKeyEvent.exchange(false);
+  const long response = alert.runModal();
+  if (before) shared->isCanKeyEvent = true;
+  return response;
+}
+
+}  // namespace
 
 std::unique_ptr<QVAlertBlocks> QVAlertBlocks::showModleMessage(const std::string& message, const std::string& title) {
   auto alert = std::make_unique<QVAlertBlocks>();
@@ -9,7 +24,7 @@ std::unique_ptr<QVAlertBlocks> QVAlertBlocks::showModleMessage(const std::string
   alert->windowTitle = title;
   // Through the main bundle, so that the button follows a language switch of this run at once.
   alert->addButtonWithTitle(foundation::Bundle::main().localizedStringForKey("OK", ""));
-  alert->runModal();
+  runWithHotKeysOff(*alert);
   return alert;
 }
 
@@ -24,7 +39,7 @@ std::unique_ptr<QVAlertBlocks> QVAlertBlocks::showModalMessage(const std::string
   alert->alertStyle = style;
   for (const auto& t : buttonTitles) alert->addButtonWithTitle(t);
   alert->handler = std::move(completionHandler);
-  const long response = alert->runModal();
+  const long response = runWithHotKeysOff(*alert);
   if (alert->handler) alert->handler(response);
   return alert;
 }

@@ -37,8 +37,10 @@ namespace {
 constexpr uint32_t kGreen = 0x20c040;
 constexpr uint32_t kMagenta = 0xc020c0;
 constexpr uint32_t kRed = 0xe02020;
+constexpr uint32_t kGrey = 0x909090;
 
-// The same colour within the recording pipeline's colour conversion.
+// The same colour within the recording pipeline's colour conversion (saturated colours move by up to 30 levels
+// a channel): which part of the pattern it is. Dimming is checked on the pattern's grey patch.
 bool near(QRgb p, uint32_t rgb, int tol = 40) {
   return std::abs(qRed(p) - int((rgb >> 16) & 0xff)) <= tol && std::abs(qGreen(p) - int((rgb >> 8) & 0xff)) <= tol &&
          std::abs(qBlue(p) - int(rgb & 0xff)) <= tol;
@@ -132,6 +134,7 @@ class SelectionEndToEnd : public ::testing::Test {
   std::unique_ptr<TestWindow> showPattern(int x = 200, int y = 150) {
     auto window = std::make_unique<TestWindow>(x, y, 320, 240, kGreen, "st-selection-pattern");
     window->addRect(80, 60, 160, 120, kMagenta);
+    window->addRect(16, 176, 48, 48, kGrey);
     window->show();
     EXPECT_TRUE(testenv::waitFor([x, y] {
       windowserver::Image img = windowserver::imageOfScreenRect({double(x), double(y), 320, 240});
@@ -154,6 +157,8 @@ class SelectionEndToEnd : public ::testing::Test {
     EXPECT_TRUE(near(at(15, 15), kGreen)) << std::hex << at(15, 15);
     EXPECT_TRUE(near(at(305, 225), kGreen)) << std::hex << at(305, 225);
     EXPECT_TRUE(near(at(85, 65), kMagenta)) << std::hex << at(85, 65);
+    // Greys pass the pipeline unchanged: a 10 % veil would take 14 levels off this one.
+    EXPECT_TRUE(sameGrey(at(40, 200), 0xff000000u | kGrey)) << "dimmed: " << std::hex << at(40, 200);
   }
 
   AppDelegate* app = nullptr;
@@ -405,4 +410,60 @@ TEST_F(MainWindowSelection, EscapeOnTheOverlayLeavesNoFileAndNoListEntry) {
   EXPECT_EQ(recorder->status, QVRecordStatusStopped);
   EXPECT_EQ(videos(), before);
   EXPECT_EQ(listedPaths(), listed);
+}
+
+// Without a compositing manager the overlay cannot be see-through: once the region is confirmed it keeps only
+// the region's border, so the live desktop shows around it (a window outside the region changes colour and the
+// screen shows it), and the recording is still what lay under the region.
+TEST_F(SelectionEndToEnd, WithoutACompositorTheDesktopAroundTheRegionStaysLive) {
+  testenv::WithoutCompositor noCompositor;
+  ASSERT_TRUE(noCompositor.stopped()) << "the test environment runs xcompmgr";
+  ASSERT_TRUE(loopUntil([] { return !ui::Window::compositingManagerRunning(); }, 5));
+  const auto pattern = showPattern();
+  TestWindow outside(1000, 600, 200, 150, kRed, "st-selection-outside");
+  outside.show();
+  openOverlays(QVRecordVideoTypeArea);
+  pointerTo(180, 130);
+  xdotool({"mousedown", "1"});
+  pointerTo(400, 300);
+  pointerTo(560, 420);
+  xdotool({"mouseup", "1"});
+  testenv::runMainLoop(0.3);
+  xdotool({"key", "Return"});
+  ASSERT_TRUE(waitRecording());
+  pointerTo(1800, 1000);
+  const std::string path = app->outputPath.get();
+  testenv::runMainLoop(0.5);
+  outside.addRect(0, 0, 200, 150, 0x2040e0);
+  EXPECT_TRUE(loopUntil([] { return (screenPixel(1100, 675) & 0xffffff) == 0x2040e0; }, 3))
+      << "the screen shows " << std::hex << screenPixel(1100, 675) << " where the window turned blue";
+  testenv::runMainLoop(1.0);
+  stop();
+  ASSERT_NO_FATAL_FAILURE(expectVideoSize(path, 378, 288));
+  const QImage picture = decoded::pictureAt(path, 1.0);
+  ASSERT_EQ(picture.size(), QSize(378, 288));
+  expectPattern(picture, 20, 18);
+}
+
+// Without a compositing manager a window's pixels come from the screen: the overlay above it, whose cut-out is
+// the region, hides nothing of it.
+TEST_F(SelectionEndToEnd, WindowRecordingWithoutACompositorIsTheWindow) {
+  testenv::WithoutCompositor noCompositor;
+  ASSERT_TRUE(noCompositor.stopped()) << "the test environment runs xcompmgr";
+  ASSERT_TRUE(loopUntil([] { return !ui::Window::compositingManagerRunning(); }, 5));
+  const auto pattern = showPattern();
+  openOverlays(QVRecordVideoTypeWindow);
+  pointerTo(300, 200);
+  testenv::runMainLoop(0.3);
+  EXPECT_EQ(app->selectedWindowNumber, static_cast<long>(pattern->id()));
+  xdotool({"click", "1"});
+  ASSERT_TRUE(waitRecording());
+  pointerTo(1800, 1000);
+  const std::string path = app->outputPath.get();
+  testenv::runMainLoop(1.5);
+  stop();
+  ASSERT_NO_FATAL_FAILURE(expectVideoSize(path, 320, 240));
+  const QImage picture = decoded::pictureAt(path, 1.0);
+  ASSERT_EQ(picture.size(), QSize(320, 240));
+  expectPattern(picture, 0, 0);
 }

@@ -4,7 +4,13 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
+#include <QMessageBox>
+#include <QTimer>
+#include <xcb/xcb.h>
+
 #include "ControllerFixture.h"
+#include "platform/ui/Screen.h"
+#include "state/QVAlertBlocks.h"
 #include "engine/QVRecordManager.h"
 #include "platform/ui/EventMonitor.h"
 #include "platform/ui/KeyCodes.h"
@@ -40,10 +46,102 @@ class GlobalHotKeysTest : public ControllerTest {
     uitest::drain(50);
     return paletteToggles_ - 1;
   }
+  // Runs the action, waits until the drawing key has acted `expected` times (or 5 s), then a little longer for
+  // a second handling of the same press; answers the toggles.
+  int togglesDuring(const std::function<void()>& action, int expected = 1) {
+    paletteToggles_ = 0;
+    action();
+    for (int i = 0; i < 250 && paletteToggles_ < expected; ++i) uitest::drain(20);
+    uitest::drain(400);
+    return paletteToggles_;
+  }
+  // The main window on the display, its centre in root pixels.
+  QPoint showMainWindow() {
+    window_->makeKeyAndOrderFront();
+    for (int i = 0; i < 250 && !window_->isVisible(); ++i) uitest::drain(20);
+    uitest::drain(200);
+    const ui::Rect f = window_->frame();
+    return ui::Screen::pointToQt({f.midX(), f.midY()});
+  }
   std::unique_ptr<testenv::TestWindow> other_;
 };
 
+uint32_t rootWindow() {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  const uint32_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_disconnect(c);
+  return root;
+}
+
 }  // namespace
+
+TEST_F(GlobalHotKeysTest, OnePressActsOnceInEveryFocusState) {
+  shared()->isCanKeyEvent = true;
+  const QPoint main = showMainWindow();
+  const std::string mainId = std::to_string(window_->windowNumber());
+  const std::string otherId = std::to_string(other_->id());
+  auto focus = [&](const std::string& id) { xdotool({"windowfocus", "--sync", id}); uitest::drain(300); };
+  auto pointer = [&](int x, int y) { xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}); };
+
+  focus(otherId);
+  EXPECT_EQ(togglesDuring([] { xdotool({"key", "ctrl+5"}); }), 1) << "another program focused";
+  focus(mainId);
+  EXPECT_EQ(togglesDuring([] { xdotool({"key", "ctrl+5"}); }), 1) << "the main window focused";
+  // Held for 1.5 s: the display repeats the key, the hot key acts once.
+  EXPECT_EQ(togglesDuring([] { xdotool({"keydown", "ctrl+5", "sleep", "1.5", "keyup", "ctrl+5"}); }), 1)
+      << "a held key with the main window focused";
+  // The focus leaves the application and the key follows at once, before the application saw the change.
+  EXPECT_EQ(togglesDuring([&] { xdotool({"windowfocus", otherId, "key", "ctrl+5"}); }), 1)
+      << "right after the focus left the application";
+  focus(mainId);
+  EXPECT_EQ(togglesDuring([&] { xdotool({"windowfocus", mainId, "key", "ctrl+5"}); }), 1)
+      << "right after the focus came to the application";
+  // No window has the focus (the root has it, as without a window manager or after an alert closed): the key
+  // goes to the window under the pointer, here the main window.
+  pointer(main.x(), main.y());
+  focus(std::to_string(rootWindow()));
+  EXPECT_EQ(togglesDuring([] { xdotool({"key", "ctrl+5"}); }), 1) << "focus on the root, pointer on the main window";
+  pointer(300, 250);
+  EXPECT_EQ(togglesDuring([] { xdotool({"key", "ctrl+5"}); }), 1) << "focus on the root, pointer on another program";
+
+  // A pop-up menu of the application holds the keyboard.
+  focus(otherId);
+  QMenu menu;
+  menu.addAction("one");
+  menu.addAction("two");
+  menu.popup(QPoint(700, 400));
+  for (int i = 0; i < 250 && !menu.isVisible(); ++i) uitest::drain(20);
+  uitest::drain(300);
+  ASSERT_TRUE(menu.isVisible());
+  EXPECT_EQ(togglesDuring([] { xdotool({"key", "ctrl+5"}); }), 1) << "a pop-up menu open";
+  menu.hide();
+  uitest::drain(200);
+}
+
+TEST_F(GlobalHotKeysTest, NoHotKeyActsWhileAModalAlertIsOpen) {
+  shared()->isCanKeyEvent = true;
+  showMainWindow();
+  int duringAlert = -1;
+  bool closed = false;
+  // Inside the alert's own loop: the hot key typed, counted, the alert answered.
+  QTimer::singleShot(500, [&] {
+    paletteToggles_ = 0;
+    xdotool({"key", "ctrl+5"});
+    QTimer::singleShot(800, [&] {
+      duringAlert = paletteToggles_;
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        box->accept();
+        closed = true;
+      }
+    });
+  });
+  QVAlertBlocks::showModleMessage("a message");
+  ASSERT_TRUE(closed) << "the alert was a real modal window";
+  EXPECT_EQ(duringAlert, 0) << "a hot key acted under the modal alert";
+  EXPECT_TRUE(shared()->isCanKeyEvent) << "the gate is open again once the alert is answered";
+  xdotool({"windowfocus", "--sync", std::to_string(other_->id())});
+  EXPECT_EQ(togglesDuring([] { xdotool({"key", "ctrl+5"}); }), 1);
+}
 
 TEST_F(GlobalHotKeysTest, OnlyTheKeyWithItsModifiersActs) {
   shared()->isCanKeyEvent = true;

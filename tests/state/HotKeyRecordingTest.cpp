@@ -16,6 +16,10 @@
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/StatusItem.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/PopUpButton.h"
+#include "platform/ui/x11/WindowSystem.h"
+#include "state/LanguageManager.h"
 #include "selection/QVRecordScreenWindowController.h"
 #include "state/AppDelegate.h"
 #include "state/HomeMainWindow.h"
@@ -112,6 +116,29 @@ class HotKeyRecording : public ::testing::Test {
     ASSERT_TRUE(statusBecomes(QVRecordStatusStopped));
     ASSERT_TRUE(runUntil([] { return !listEntries().empty(); }));
     EXPECT_EQ(listEntries().front().toDict().at("isVideo").toInteger(), 1);
+  }
+
+  selection::QVRecordScreenWindowController* overlay() {
+    auto& list = recorder_->recordWindowControllerArray;
+    return list.empty() ? nullptr : dynamic_cast<selection::QVRecordScreenWindowController*>(list.front().get());
+  }
+  bool overlayShown() { return runUntil([&] { return overlay() && overlay()->window() && overlay()->window()->isVisible(); }); }
+  // On the open overlay: an area dragged over the other program and confirmed with Return, or the other
+  // program's window clicked.
+  void chooseRegion(unsigned long source) {
+    if (source == QVRecordVideoTypeArea) {
+      xdotool({"mousemove", "--sync", "250", "250"});
+      xdotool({"mousedown", "1"});
+      xdotool({"mousemove", "--sync", "400", "350"});
+      xdotool({"mousemove", "--sync", "500", "420"});
+      xdotool({"mouseup", "1"});
+      uitest::drain(300);
+      xdotool({"key", "Return"});
+    } else {
+      xdotool({"mousemove", "--sync", "400", "300"});
+      uitest::drain(300);
+      xdotool({"click", "1"});
+    }
   }
 
   std::unique_ptr<AppDelegate> delegate_;
@@ -214,4 +241,74 @@ TEST_F(HotKeyRecording, TrayAndMainMenuItemsDriveTheSameActions) {
   ASSERT_TRUE(runUntil([&] { return shared_->isCaptrue.load(); }));
   delegate_->showHelp(404);
   ASSERT_TRUE(runUntil([&] { return !shared_->isCaptrue; }));
+}
+
+// The overlay has the keyboard only while the region is chosen: during the recording what is typed reaches the
+// program that had the focus, and the hot keys pause, resume and stop.
+TEST_F(HotKeyRecording, AreaAndWindowRecordingsLeaveTheKeyboardToTheOtherProgram) {
+  other_->watchKeys();
+  for (QVButton* source : {delegate_->customAreaBtn, delegate_->reginScreenBtn}) {
+    const unsigned long kind = static_cast<unsigned long>(source->tag());
+    SCOPED_TRACE(kind);
+    const size_t listed = listEntries().size();
+    delegate_->fullScreenClicked(source);
+    uitest::drain(200);
+    type("ctrl+1");
+    ASSERT_TRUE(overlayShown());
+    chooseRegion(kind);
+    ASSERT_TRUE(statusBecomes(QVRecordStatusRecording));
+    xdotool({"mousemove", "--sync", "1500", "900"});
+    ASSERT_TRUE(runUntil([&] { return ui::x11::inputFocus() == other_->id(); }, 5)) << "the focus went back";
+    other_->receivedKeys();
+    xdotool({"type", "ab"});
+    std::vector<uint8_t> typed;
+    ASSERT_TRUE(runUntil([&] {
+      for (uint8_t k : other_->receivedKeys()) typed.push_back(k);
+      return typed.size() >= 2;
+    }, 5)) << "the typed text reached the other program";
+    EXPECT_EQ(typed, (std::vector<uint8_t>{38, 56}));
+    uitest::drain(500);
+    type("ctrl+2");
+    EXPECT_TRUE(statusBecomes(QVRecordStatusPaused));
+    type("ctrl+2");
+    EXPECT_TRUE(statusBecomes(QVRecordStatusResumed));
+    type("ctrl+1");
+    ASSERT_TRUE(statusBecomes(QVRecordStatusStopped));
+    ASSERT_TRUE(runUntil([&] { return listEntries().size() == listed + 1; }));
+    xdotool({"windowfocus", "--sync", std::to_string(other_->id())});
+    uitest::drain(200);
+  }
+}
+
+// A start that the encoder refuses (a recordings folder that cannot be written) closes the overlay, gives the
+// keyboard and the controls back and tells the user; the next start opens the overlay again.
+TEST_F(HotKeyRecording, ARefusedAreaStartClosesTheOverlayAndAlerts) {
+  std::vector<std::string> alerts;
+  ui::Alert::setTestResponder([&](const ui::Alert& a) {
+    alerts.push_back(a.messageText);
+    return ui::ModalResponse::AlertFirstButtonReturn;
+  });
+  delegate_->fullScreenClicked(delegate_->customAreaBtn);
+  uitest::drain(200);
+  type("ctrl+1");
+  ASSERT_TRUE(overlayShown());
+  const char* videos = std::getenv("XDG_VIDEOS_DIR");
+  const std::string saved = videos ? videos : "";
+  ::setenv("XDG_VIDEOS_DIR", "/proc/no-such-folder", 1);
+  chooseRegion(QVRecordVideoTypeArea);
+  const bool refused = runUntil([&] { return !alerts.empty(); }, 5);
+  ::setenv("XDG_VIDEOS_DIR", saved.c_str(), 1);
+  ASSERT_TRUE(refused) << "no alert";
+  EXPECT_EQ(alerts, (std::vector<std::string>{LanguageManager::localizedStringForKey("Alert_RecordStart_Message")}));
+  EXPECT_EQ(recorder_->status, QVRecordStatusStopped);
+  EXPECT_TRUE(runUntil([&] { return recorder_->recordWindowControllerArray.empty(); }, 3)) << "the overlay stayed";
+  EXPECT_TRUE(runUntil([&] { return ui::x11::inputFocus() == other_->id(); }, 5)) << "the focus went back";
+  EXPECT_TRUE(shared_->backhomeBtn->isEnabled());
+  for (ui::PopUpButton* c : {shared_->chooseViewItemBox, shared_->frameItemBox, shared_->fpstemBox, shared_->audioItemBox})
+    EXPECT_TRUE(c && c->isEnabled());
+  ui::Alert::setTestResponder(nullptr);
+  type("ctrl+1");
+  EXPECT_TRUE(overlayShown()) << "the next start opens the overlay";
+  xdotool({"key", "Escape"});
+  EXPECT_TRUE(runUntil([&] { return recorder_->recordWindowControllerArray.empty(); }));
 }

@@ -7,6 +7,9 @@
 #include <QEventLoop>
 #include <QApplication>
 
+#include <csignal>
+#include <fcntl.h>
+#include <cstdio>
 #include <cstdlib>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -40,6 +43,49 @@ bool socketAccepts(const std::string& path) {
 }  // namespace
 
 const std::string& home() { return homeStore(); }
+
+namespace {
+
+std::string compositorPidFile() {
+  const char* dir = std::getenv("SCREENTAKE_TEST_ENV");
+  return dir && *dir ? std::string(dir) + "/xcompmgr.pid" : std::string();
+}
+
+}  // namespace
+
+WithoutCompositor::WithoutCompositor() {
+  const std::string file = compositorPidFile();
+  if (file.empty()) return;
+  std::FILE* f = std::fopen(file.c_str(), "r");
+  if (!f) return;
+  long pid = 0;
+  const bool read = std::fscanf(f, "%ld", &pid) == 1;
+  std::fclose(f);
+  if (!read || pid <= 0 || ::kill(static_cast<pid_t>(pid), SIGTERM) != 0) return;
+  // Gone from the process table (it is not our child: nothing to reap), its selection released by the server.
+  for (int i = 0; i < 250 && std::filesystem::exists("/proc/" + std::to_string(pid)); ++i) ::usleep(20000);
+  ::usleep(200000);
+  stopped_ = true;
+}
+
+WithoutCompositor::~WithoutCompositor() {
+  if (!stopped_) return;
+  char arg0[] = "xcompmgr";
+  char* argv[] = {arg0, nullptr};
+  pid_t pid = 0;
+  // Not on this test's output: ctest waits for every holder of it to close it, and the compositor outlives us.
+  posix_spawn_file_actions_t io;
+  posix_spawn_file_actions_init(&io);
+  for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&io, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  const int spawned = ::posix_spawnp(&pid, "xcompmgr", &io, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&io);
+  if (spawned != 0) return;
+  if (std::FILE* f = std::fopen(compositorPidFile().c_str(), "w")) {
+    std::fprintf(f, "%ld\n", static_cast<long>(pid));
+    std::fclose(f);
+  }
+  ::usleep(500000);
+}
 
 void setHome(const std::string& h) { homeStore() = h; }
 

@@ -29,6 +29,21 @@ void ensureGuiApplication();
 // non-zero exit is a test failure (answered false).
 bool xdotool(const std::vector<std::string>& args);
 
+// The test environment's compositing manager (xcompmgr) stopped for a test that checks the display without
+// one, and started again (its new pid where the environment's stop finds it) when the object goes. Tests on the
+// display run one at a time, so no other test sees the gap. stopped() is false when there was none to stop.
+class WithoutCompositor {
+ public:
+  WithoutCompositor();
+  ~WithoutCompositor();
+  WithoutCompositor(const WithoutCompositor&) = delete;
+  WithoutCompositor& operator=(const WithoutCompositor&) = delete;
+  bool stopped() const { return stopped_; }
+
+ private:
+  bool stopped_ = false;
+};
+
 // Runs the main queue's event loop for the given seconds (tasks posted with dispatch::main() run).
 void runMainLoop(double seconds);
 

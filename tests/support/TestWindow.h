@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace testenv {
 
@@ -69,6 +70,22 @@ class TestWindow {
     x_ = x;
     y_ = y;
     sync();
+  }
+  // Key presses the server hands this window from now on are counted by receivedKeys().
+  void watchKeys() {
+    uint32_t mask[] = {XCB_EVENT_MASK_KEY_PRESS};
+    xcb_change_window_attributes(conn_, win_, XCB_CW_EVENT_MASK, mask);
+    sync();
+  }
+  // The X key codes of the presses this window received since the last call.
+  std::vector<uint8_t> receivedKeys() {
+    sync();
+    std::vector<uint8_t> keys;
+    while (xcb_generic_event_t* ev = xcb_poll_for_event(conn_)) {
+      if ((ev->response_type & 0x7f) == XCB_KEY_PRESS) keys.push_back(reinterpret_cast<xcb_key_press_event_t*>(ev)->detail);
+      std::free(ev);
+    }
+    return keys;
   }
   // Round trip: every request so far has been handled by the server.
   void sync() { std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr)); }

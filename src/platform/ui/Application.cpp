@@ -97,7 +97,9 @@ class InputFilter : public QObject {
   // Presses of one button close together in time and place count up (2 for a double click), as the
   // platform's click count does.
   int countClick(QMouseEvent* me) {
-    const double now = Dispatch::now();
+    // When the press happened (the server's time stamp), not when it is handled: a busy main loop handles
+    // two slow clicks back to back.
+    const double now = me->timestamp() ? me->timestamp() / 1000.0 : Dispatch::now();
     const QPointF at = me->globalPosition();
     const QStyleHints* hints = QGuiApplication::styleHints();
     const bool again = me->button() == lastButton_ && now - lastPress_ <= hints->mouseDoubleClickInterval() / 1000.0 &&
@@ -114,6 +116,7 @@ class InputFilter : public QObject {
   QPointF lastAt_;
   Qt::MouseButton lastButton_ = Qt::NoButton;
   int clicks_ = 0;
+  Qt::MouseButton pressPending_ = Qt::NoButton;  // pressed and not yet released
 
   bool mouse(QWindow* qw, QMouseEvent* me) {
     Window* w = Dispatch::windowOfQWindow(qw);
@@ -134,10 +137,14 @@ class InputFilter : public QObject {
                                                    : EventType::MouseMoved;
         break;
     }
-    // Qt's double-click event follows the second press, which already counted two: it is no press of its own.
-    if (me->type() == QEvent::MouseButtonDblClick) return false;
+    // Qt's double-click event that follows its own second press is no press of its own; one that comes in place
+    // of the press is that press.
+    const bool pressed = pressPending_ == b;
+    if (me->type() == QEvent::MouseButtonPress || me->type() == QEvent::MouseButtonDblClick) pressPending_ = b;
+    if (me->type() == QEvent::MouseButtonRelease && pressPending_ == b) pressPending_ = Qt::NoButton;
+    if (me->type() == QEvent::MouseButtonDblClick && pressed) return false;
     Event e = makeMouse(qw, w, type, me->position(), me->modifiers());
-    e.clickCount = me->type() == QEvent::MouseButtonPress ? countClick(me) : 1;
+    e.clickCount = me->type() == QEvent::MouseButtonPress || me->type() == QEvent::MouseButtonDblClick ? countClick(me) : 1;
     e.buttonNumber = b == Qt::LeftButton ? 0 : b == Qt::RightButton ? 1 : 2;
     Weak<Window> weak(w);
     if (!EventMonitor::runLocalMonitors(e)) return true;
@@ -352,7 +359,8 @@ void Application::activateIgnoringOtherApps(bool) {
   if (!w) w = mainWindow();
   if (w && w->isVisible()) {
     if (w->widget()->isMinimized()) w->widget()->showNormal();
-    w->widget()->raise();
+    // Brought forward like any ordered-front window: the raised levels are restacked above it.
+    w->orderFront();
     w->makeKeyWindow();
   }
 }

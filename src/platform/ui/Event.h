@@ -72,6 +72,9 @@ class Event {
   Window* window = nullptr;  // the window the event belongs to, none for global events
   uint64_t modifierFlags = 0;
   double timestamp = 0;  // seconds
+  // The X server's time stamp (milliseconds) where the event came from the display, else 0. One key press seen
+  // by both the local and the global monitors carries the same stamp and key code on both ways.
+  uint32_t serverTime = 0;
   // Mouse
   int clickCount = 0;
   int buttonNumber = 0;  // 0 left, 1 right, 2 middle

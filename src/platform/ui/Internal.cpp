@@ -104,6 +104,7 @@ Event Dispatch::keyEvent(const QKeyEvent& k) {
   e.timestamp = now();
   e.modifierFlags = modifiersFromQt(k.modifiers());
   e.isARepeat = k.isAutoRepeat();
+  e.serverTime = static_cast<uint32_t>(k.timestamp());
   e.nativeKeyCode = k.nativeScanCode();
   uint16_t code = e.nativeKeyCode ? keyCodeFromX11(e.nativeKeyCode) : KeyCode::Unknown;
   if (code == KeyCode::Unknown) code = keyCodeFromQtKey(k.key(), k.modifiers() & Qt::KeypadModifier);

@@ -421,9 +421,13 @@ void Window::takeKeyboard() {
   // whom to give it back to.
   if (holdsKeyboard_) return;
   const uint64_t mine = widget_->winId();
-  const uint64_t current = x11::inputFocus();
+  const uint64_t current = x11::focusToRestore();
   focusBefore_ = current == mine ? 0 : current;
   holdsKeyboard_ = true;
+}
+
+void Window::resignKeyWindow() {
+  if (holdsKeyboard_) giveKeyboardBack();
 }
 
 void Window::giveKeyboardBack() {
@@ -433,7 +437,8 @@ void Window::giveKeyboardBack() {
   if (!widget_ || !widget_->testAttribute(Qt::WA_WState_Created)) return;
   // Only when the focus is still this overlay's: the user may have moved on meanwhile.
   if (x11::inputFocus() != widget_->winId()) return;
-  if (before && x11::isViewable(before)) x11::setInputFocus(before);
+  // A window gone meanwhile leaves the keys to the pointer's window.
+  x11::restoreFocus(before ? before : x11::kPointerRoot);
 }
 
 void Window::makeMainWindow() {

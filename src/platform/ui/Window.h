@@ -176,6 +176,9 @@ class Window : public Responder {
   void orderBack();
   void orderOut();
   void makeKeyWindow();
+  // An overlay that took the keyboard gives it back to the window that had it (the user goes on typing there);
+  // no-op for other windows.
+  void resignKeyWindow();
   void makeMainWindow();
   bool isVisible() const;
   virtual bool isKeyWindow() const;

@@ -122,9 +122,9 @@ void click(ui::View& v, ui::Point p, Qt::MouseButton b, Qt::KeyboardModifiers m)
 void click(ui::View& v) { click(v, centerOf(v)); }
 
 void doubleClick(ui::View& v, ui::Point p) {
+  // As Qt hands a double click to widgets: the second press comes as a double-click event.
   press(v, p);
   release(v, p);
-  press(v, p);
   post(v, QEvent::MouseButtonDblClick, p, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   release(v, p);
   drain();

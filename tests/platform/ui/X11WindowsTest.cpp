@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "UiTest.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/x11/WindowSystem.h"
 #include "platform/windowserver/WindowServer.h"
@@ -150,4 +152,66 @@ TEST(X11Windows, ShapeHoleIsSeenThroughByTheScreenGrabAndInputRegionIsSet) {
   EXPECT_EQ(x11::shapeRectangles(xid(*w), x11::ShapeKind::Input).size(), 1u);
   w->clearShapeRegion();
   EXPECT_TRUE(waitFor([&] { return redAt(100, 100); }));
+}
+
+// Real clicks from the display: a double click is two presses counting 1 and 2 (the second one reaches the
+// view as a press, with its release), a triple click 1, 2, 3; clicks are counted by when they happened, so two
+// clicks 0.55 s apart that a busy main loop handles back to back are two single clicks.
+TEST(X11Windows, RealClicksCountUpByTheirOwnTime) {
+  testenv::requireX11();
+  struct Target : View {
+    using View::View;
+    std::vector<int> downs;
+    int ups = 0;
+    void mouseDown(const Event& e) override { downs.push_back(e.clickCount); }
+    void mouseUp(const Event&) override { ++ups; }
+  };
+  auto w = coloured(Rect(300, 300, 200, 150), Color::whiteColor());
+  auto* t = w->contentView()->addSubview(std::make_unique<Target>(Rect(0, 0, 200, 150)));
+  w->makeKeyAndOrderFront();
+  ASSERT_TRUE(waitFor([&] { return w->isVisible() && xid(*w) != 0; }));
+  uitest::drain(200);
+  const QPoint centre = w->widget()->mapToGlobal(QPoint(100, 75));
+  ASSERT_TRUE(testenv::xdotool({"mousemove", "--sync", std::to_string(centre.x()), std::to_string(centre.y())}));
+  uitest::drain(100);
+  struct Case {
+    std::vector<std::string> clicks;
+    std::vector<int> downs;
+  } cases[] = {
+      {{"click", "--repeat", "2", "--delay", "80", "1"}, {1, 2}},
+      {{"click", "--repeat", "3", "--delay", "80", "1"}, {1, 2, 3}},
+      // The main loop waits for xdotool: both clicks are handled after the second one.
+      {{"click", "1", "sleep", "0.55", "click", "1"}, {1, 1}},
+  };
+  for (const Case& c : cases) {
+    t->downs.clear();
+    t->ups = 0;
+    ASSERT_TRUE(testenv::xdotool(c.clicks));
+    waitFor([&] {
+      uitest::drain(20);
+      return t->ups >= static_cast<int>(c.downs.size());
+    });
+    uitest::drain(100);
+    EXPECT_EQ(t->downs, c.downs) << c.clicks.size();
+    EXPECT_EQ(t->ups, static_cast<int>(c.downs.size()));
+    uitest::drain(700);  // the next case starts a click of its own
+  }
+}
+
+// Bringing the application forward (a second launch) raises its key window below the raised levels.
+TEST(X11Windows, BringingTheApplicationForwardKeepsTheLevels) {
+  testenv::requireX11();
+  auto normal = coloured(Rect(0, 0, 50, 50), Color::whiteColor());
+  auto overlay = coloured(Rect(0, 0, 50, 50), Color::whiteColor(), 1020);
+  normal->makeKeyAndOrderFront();
+  overlay->orderFront();
+  const std::vector<Window*> ascending{normal.get(), overlay.get()};
+  auto inOrder = [&] {
+    auto idx = stackIndexes(ascending);
+    return std::find(idx.begin(), idx.end(), -1) == idx.end() && std::is_sorted(idx.begin(), idx.end());
+  };
+  ASSERT_TRUE(waitFor([&] { return inOrder() && normal->isKeyWindow(); }));
+  Application::shared()->activateIgnoringOtherApps(true);
+  uitest::drain(300);
+  EXPECT_TRUE(waitFor(inOrder)) << "the key window was raised above the overlay";
 }

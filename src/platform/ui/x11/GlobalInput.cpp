@@ -108,6 +108,8 @@ void GlobalInput::readEvents() {
           (ge->event_type == XCB_INPUT_RAW_KEY_PRESS || ge->event_type == XCB_INPUT_RAW_BUTTON_PRESS)) {
         Event e;
         e.timestamp = nowSeconds();
+        // Raw events share their time stamp with the core events made from the same press.
+        e.serverTime = reinterpret_cast<xcb_input_raw_key_press_event_t*>(ev)->time;
         e.modifierFlags = heldModifiers();
         // The pointer at this moment.
         auto* ptr = xcb_query_pointer_reply(conn_, xcb_query_pointer(conn_, root_), nullptr);
@@ -144,6 +146,33 @@ void GlobalInput::readEvents() {
     foundation::consoleLog("global event monitor: the X connection broke, global events stop");
     notifier_->setEnabled(false);
   }
+}
+
+bool GlobalInput::keyboardGoesTo(const std::function<bool(uint32_t)>& ours) const {
+  if (!conn_) return false;
+  auto* focus = xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr);
+  if (!focus) return false;
+  xcb_window_t target = focus->focus;
+  std::free(focus);
+  if (target == XCB_NONE) return false;
+  if (target == XCB_INPUT_FOCUS_POINTER_ROOT || target == root_) {
+    // Keys go to the deepest window under the pointer.
+    target = root_;
+    for (int depth = 0; depth < 32; ++depth) {
+      auto* p = xcb_query_pointer_reply(conn_, xcb_query_pointer(conn_, target), nullptr);
+      const xcb_window_t child = p ? p->child : XCB_NONE;
+      std::free(p);
+      if (child == XCB_NONE) break;
+      target = child;
+    }
+  }
+  for (int depth = 0; depth < 64 && target != XCB_NONE && target != root_; ++depth) {
+    if (ours(target)) return true;
+    auto* t = xcb_query_tree_reply(conn_, xcb_query_tree(conn_, target), nullptr);
+    target = t ? t->parent : XCB_NONE;
+    std::free(t);
+  }
+  return false;
 }
 
 uint64_t GlobalInput::heldModifiers() const {

@@ -87,6 +87,23 @@ uint64_t inputFocus() {
   return r->focus;
 }
 
+uint64_t focusToRestore() {
+  xcb_connection_t* c = connection();
+  if (!c) return 0;
+  auto r = reply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  return r ? r->focus : 0;
+}
+
+void restoreFocus(uint64_t focus) {
+  xcb_connection_t* c = connection();
+  if (!c || !focus) return;
+  if (focus != kPointerRoot && !isViewable(focus)) focus = kPointerRoot;
+  xcb_void_cookie_t ck = xcb_set_input_focus_checked(
+      c, focus == kPointerRoot ? XCB_INPUT_FOCUS_POINTER_ROOT : XCB_INPUT_FOCUS_PARENT,
+      static_cast<xcb_window_t>(focus), XCB_CURRENT_TIME);
+  if (xcb_generic_error_t* e = xcb_request_check(c, ck)) std::free(e);
+}
+
 bool isViewable(uint64_t window) {
   xcb_connection_t* c = connection();
   if (!c || !window) return false;

@@ -26,6 +26,10 @@ std::vector<PixelRect> shapeRectangles(uint64_t window, ShapeKind kind);
 // The window holding the keyboard focus, 0 for none; and setting it (ignored when the window is gone).
 uint64_t inputFocus();
 void setInputFocus(uint64_t window);
+// The focus as the server holds it, PointerRoot (kPointerRoot) included, for giving it back as it was.
+constexpr uint64_t kPointerRoot = 1;
+uint64_t focusToRestore();
+void restoreFocus(uint64_t focus);
 // Whether the window still exists and is mapped.
 bool isViewable(uint64_t window);
 // The top-level windows of the root from bottom to top.

@@ -1,8 +1,10 @@
 // Images of a screen rectangle and of a list of windows.
 #include <xcb/composite.h>
+#include <xcb/shape.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_set>
 
@@ -130,6 +132,26 @@ Image imageOfScreenRect(const Rect& rect) {
   return img;
 }
 
+namespace {
+
+// Where a window draws on the root: its bounding shape (the whole window when it has none), in root pixels.
+std::vector<IRect> boundingShape(XConnection& x, const TopLevel& t) {
+  const IRect whole{t.x, t.y, t.width, t.height};
+  xcb_shape_get_rectangles_reply_t* r = xcb_shape_get_rectangles_reply(
+      x.conn(), xcb_shape_get_rectangles(x.conn(), t.frame, XCB_SHAPE_SK_BOUNDING), nullptr);
+  if (!r) return {whole};
+  std::vector<IRect> out;
+  const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(r);
+  // Shape rectangles are measured from the window's origin inside its border.
+  for (int i = 0, n = xcb_shape_get_rectangles_rectangles_length(r); i < n; ++i)
+    out.push_back(intersect(whole, IRect{t.x + t.border + rects[i].x, t.y + t.border + rects[i].y, rects[i].width,
+                                         rects[i].height}));
+  std::free(r);
+  return out;
+}
+
+}  // namespace
+
 Image imageOfWindows(const Rect& rect, const std::vector<uint32_t>& windowNumbers) {
   SharedConnection x;
   if (!x) return {};
@@ -154,9 +176,13 @@ Image imageOfWindows(const Rect& rect, const std::vector<uint32_t>& windowNumber
     for (const TopLevel& above : all) {
       if (above.frame == t.frame) break;
       if (!above.viewable || above.inputOnly) continue;
-      std::vector<IRect> next;
-      for (const IRect& v : visible) subtract(v, IRect{above.x, above.y, above.width, above.height}, next);
-      visible.swap(next);
+      // A shaped window hides only what it draws: an overlay with the region cut out hides nothing there.
+      for (const IRect& drawn : boundingShape(*x, above)) {
+        if (drawn.empty()) continue;
+        std::vector<IRect> next;
+        for (const IRect& v : visible) subtract(v, drawn, next);
+        visible.swap(next);
+      }
     }
     for (const IRect& v : visible)
       if (!v.empty()) readRoot(*x, img, target, v);

@@ -88,6 +88,7 @@ std::vector<TopLevel> topLevels(XConnection& x) {
     t.inputOnly = a->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
     t.depth = g->depth;
     int b = g->border_width;
+    t.border = b;
     t.x = g->x;
     t.y = g->y;
     t.width = g->width + 2 * b;

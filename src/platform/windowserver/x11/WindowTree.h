@@ -19,6 +19,7 @@ struct TopLevel {
   bool inputOnly = false;
   int depth = 0;
   int x = 0, y = 0, width = 0, height = 0;  // root pixels, border included
+  int border = 0;
 };
 
 // All children of the root, top to bottom (client not filled in).
