@@ -230,9 +230,12 @@ void EncodeManager::stopEncoderEncode() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  char saved[4096];
-  const int32_t length = lib_.apiEncoderGetOutputPath(handle, saved, sizeof saved);
-  savedPath_ = length > 0 && length < static_cast<int32_t>(sizeof saved) ? std::string(saved, length) : outputPath_;
+  // Only a file that lost its folder moved; a split recording's latest part is not where the recording is.
+  if (fileLost) {
+    char saved[4096];
+    const int32_t length = lib_.apiEncoderGetOutputPath(handle, saved, sizeof saved);
+    savedPath_ = length > 0 && length < static_cast<int32_t>(sizeof saved) ? std::string(saved, length) : outputPath_;
+  }
   int32_t rc = lib_.apiEncoderClose(handle);
   if (rc < 0) consoleLog("错误码:%d ->描述：关闭编码器", rc);
   consoleLog("关闭编码器");
