@@ -280,11 +280,16 @@ int32_t QVRecordManager::switchRecordType(unsigned long type) {
   if (aggregateOutputDevice) selectOutputDevice = *aggregateOutputDevice;
 
   if (selectInputDevice || selectOutputDevice) rememberSystemDefaults();
-  if (!defaultsQueue_) defaultsQueue_ = dispatch::SerialQueue::create("AudioDefaultsQueue");
-  defaultsQueue_->async([this, in = selectInputDevice, out = selectOutputDevice] {
+  auto apply = [this, in = selectInputDevice, out = selectOutputDevice] {
     if (in) setSystemDefaultInput(*in);
     if (out) setSystemDefaultOutPut(*out);
-  });
+  };
+  if (!audio::AudioHardware::shared().callableFromAnyThread()) {
+    apply();
+    return 0;
+  }
+  if (!defaultsQueue_) defaultsQueue_ = dispatch::SerialQueue::create("AudioDefaultsQueue");
+  defaultsQueue_->async(apply);
   return 0;
 }
 

@@ -199,6 +199,7 @@ TEST_F(AudioDevicesTest, ASlowDefaultSwitchDoesNotHoldTheCaller) {
   recorder.loadLXInputDevice();
   recorder.loadLXOutPutDevice();
   fake_->setDefaultDelay = std::chrono::milliseconds(400);
+  fake_->threadSafe = true;
   const auto before = std::chrono::steady_clock::now();
   recorder.switchRecordType(QVRecordAudioTypeMicrophone);
   recorder.switchRecordType(QVRecordAudioTypeBoth);

@@ -29,6 +29,10 @@ class FakeAudioHardware : public audio::AudioHardware {
   DeviceID nextAggregateID = 1000;
   // How long a default switch takes to be confirmed (a slow session manager).
   std::chrono::milliseconds setDefaultDelay{0};
+  // The tests write the table while the code under test runs: by default every call stays on the caller's
+  // thread. A test that leaves the fake alone meanwhile may let calls come from other threads.
+  bool threadSafe = false;
+  bool callableFromAnyThread() const override { return threadSafe; }
 
   // Non-zero: the call fails with that status and changes nothing.
   Status devicesStatus = audio::kNoError;

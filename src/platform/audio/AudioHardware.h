@@ -68,6 +68,9 @@ class AudioHardware {
   // Installs a backend (a test double) in place of the sound server's; nullptr goes back to it. The caller
   // keeps ownership and keeps the object alive while installed. Returns the previously installed one.
   static AudioHardware* setShared(AudioHardware* hardware);
+  // Whether calls may come from several threads (the backend serialises them); a backend that answers no is
+  // called from one thread only.
+  virtual bool callableFromAnyThread() const { return true; }
 
   // Every device, in the backend's order. On failure `out` is empty.
   virtual Status devices(std::vector<DeviceInfo>& out) = 0;
