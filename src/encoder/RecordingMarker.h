@@ -8,6 +8,7 @@
 // The recording that ends removes it. One left behind (the process was killed, the power cut) tells the next
 // recovery which files to finish; a line cut short by the end of the process is not read.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,8 +51,9 @@ struct RecoveredRecording {
   bool video = false;
 };
 
-// Finishes the recordings whose marks are in the folder and that no running process records, and removes
-// their marks. Marks of files that are gone are removed; unreadable ones are left alone; each case is logged.
-std::vector<RecoveredRecording> recoverFolder(const std::string& folder);
+// Finishes the recordings whose marks are in the folder and that no running process records, hands each to
+// `each`, then removes its mark. Marks of files that are gone are removed; unreadable ones are left alone;
+// each case is logged. Answers how many were handed over.
+int recoverFolder(const std::string& folder, const std::function<void(const RecoveredRecording&)>& each);
 
 }  // namespace media_encoder
