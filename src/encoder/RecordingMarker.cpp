@@ -288,7 +288,7 @@ RecordingMarker::~RecordingMarker() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void RecordingMarker::append(const std::string& line) {
+void RecordingMarker::append(const std::string& line, bool sync) {
   if (failed_ || fd_ < 0) return;
   const std::string text = line + "\n";
   size_t done = 0;
@@ -302,7 +302,7 @@ void RecordingMarker::append(const std::string& line) {
     }
     done += size_t(n);
   }
-  ::fdatasync(fd_);
+  if (sync) ::fdatasync(fd_);
 }
 
 void RecordingMarker::partOpened(const std::string& path) {
@@ -323,7 +323,8 @@ void RecordingMarker::partOrigins(const std::vector<int64_t>& ticks) {
 }
 
 void RecordingMarker::partDone() {
-  if (part_ >= 0) append("done " + std::to_string(part_));
+  // Not waited for: a file finished that its mark calls unfinished is found finished by the recovery.
+  if (part_ >= 0) append("done " + std::to_string(part_), false);
 }
 
 void RecordingMarker::remove() {

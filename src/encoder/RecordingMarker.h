@@ -25,7 +25,7 @@ class RecordingMarker {
 
   static std::string pathFor(const std::string& firstPath);
 
-  // Each appends one line and has it reach the disk.
+  // Each appends one line (the first two have it reach the disk before they return).
   void partOpened(const std::string& path);
   void partOrigins(const std::vector<int64_t>& ticks);
   void partDone();
@@ -34,7 +34,7 @@ class RecordingMarker {
 
  private:
   RecordingMarker() = default;
-  void append(const std::string& line);
+  void append(const std::string& line, bool sync = true);
 
   std::string path_;
   std::string folder_;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -1011,14 +1012,21 @@ TEST(MediaEncoder, KilledRecordingIsFinishedByTheRecovery) {
     if (c.limitSeconds) args.insert(args.end(), {"--limit-seconds", std::to_string(c.limitSeconds)});
     pids.push_back(spawnChild(args, dir + "/" + c.name + ".out"));
   }
-  // Killed at 2.5 s of media (frame 75): the split one in its third file, which may hold no whole fragment yet.
+  // Each killed once it has pushed 2.5 s (frame 75): the split one in its third file, which may hold no whole
+  // fragment yet.
+  std::vector<bool> killed(pids.size(), false);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::find(killed.begin(), killed.end(), false) != killed.end() && std::chrono::steady_clock::now() < deadline) {
+    for (size_t i = 0; i < pids.size(); i++)
+      if (!killed[i] && readFile(dir + "/" + cases[i].name + ".out").find("frame 75\n") != std::string::npos) {
+        ::kill(pids[i], SIGKILL);
+        killed[i] = true;
+      }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   for (size_t i = 0; i < pids.size(); i++) {
-    ASSERT_GT(pids[i], 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (readFile(dir + "/" + cases[i].name + ".out").find("frame 75\n") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ::kill(pids[i], SIGKILL);
+    EXPECT_TRUE(killed[i]) << cases[i].name << " never reached 2.5 s";
+    if (!killed[i]) ::kill(pids[i], SIGKILL);
   }
   for (pid_t p : pids) ::waitpid(p, nullptr, 0);
   for (const Case& c : cases) {
@@ -1059,9 +1067,13 @@ TEST(MediaEncoder, KilledRecordingIsFinishedByTheRecovery) {
     EXPECT_NEAR(it->seconds, seconds, 0.01);
     EXPECT_EQ(it->bytes, int64_t(fs::file_size(first)));
     EXPECT_EQ(it->video, std::string(c.name).find(".m4a") == std::string::npos);
-    // 2.5 s were pushed: the kill loses what the encoder and the last fragment held.
-    EXPECT_GE(seconds, 1.4);
-    EXPECT_LE(seconds, 2.6);
+    // What was pushed before the kill, less what the encoder and the last fragment held.
+    const std::string out = readFile(dir + "/" + c.name + ".out");
+    const size_t last = out.rfind("frame ");
+    ASSERT_NE(last, std::string::npos);
+    const double pushed = (std::atoi(out.c_str() + last + 6) + 1) / 30.0;
+    EXPECT_GE(seconds, pushed - 1.1);
+    EXPECT_LE(seconds, pushed + 0.05);
   }
   EXPECT_TRUE(recoverFolder(dir).empty()) << "each recording is answered once";
 }
