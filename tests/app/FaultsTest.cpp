@@ -234,7 +234,7 @@ TEST_F(Faults, LostDisplayFinishesAndListsTheRecordingAndGivesTheDevicesBack) {
   // A sanitizer build's app may run out of the sound server's call time while it quits: the server is
   // checked in the plain build, and given back below either way.
   if (!testenv::kSanitizerBuild) {
-    EXPECT_TRUE(waitFor([&] { return !hasDevice("LX-OutputDevice"); }, 5));
+    EXPECT_TRUE(waitFor([&] { return !hasDevice("LX-OutputDevice"); }, 5)) << log;
     EXPECT_TRUE(waitFor([&] { return defaultUid(audio::Direction::Input) == defaultSource_; }, 5))
         << defaultUid(audio::Direction::Input);
     EXPECT_TRUE(waitFor([&] { return defaultUid(audio::Direction::Output) == defaultSink_; }, 5))
