@@ -446,16 +446,30 @@ bool PartWriter::wantKeyFrame(int64_t ptsMs) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (failed_ || !open_ || ptsMs <= decidedStartMs_) return false;
   bool cut = limits_.ms > 0 && ptsMs - nominalStartMs_ >= limits_.ms;
-  if (!cut && limits_.bytes > 0 && pendingCuts_.empty() && heldVideo_.empty()) {
-    // What the file is heading for: written, handed to the muxer and held here, plus the frames still inside
-    // the encoder at the recent size of a frame (at least the bit rate's), with their sound.
+  if (!cut && limits_.bytes > 0) {
+    // What the file the frames now handed over belong to is heading for: what is written, handed to the
+    // muxer and held here, plus its frames still inside the encoder (20 and more) at the recent size of a
+    // frame (at least the bit rate's), with their sound. A file whose first frame has not come out of the
+    // encoder yet is all inside it.
     const double fps = video_->framerate.num > 0 ? av_q2d(video_->framerate) : 30;
-    const int64_t inFlight = std::max<int64_t>(0, framesSubmitted_ - videoPacketsOut_);
     const double frameBytes = std::max(frameBytesEma_, double(video_->bit_rate) / 8 / fps);
     const double soundBytes = audio_ ? double(audio_->bit_rate) / 8 / fps : 0;
-    cut = partBytes() + int64_t(double(inFlight + 1) * (frameBytes + soundBytes)) >= limits_.bytes;
+    const int64_t inFlight = std::max<int64_t>(0, framesSubmitted_ - videoPacketsOut_);
+    int64_t heading;
+    if (!pendingCuts_.empty()) {
+      heading = part_.headerBytes + int64_t(double(framesSinceCut_ + 1) * (frameBytes + soundBytes));
+    } else if (!heldVideo_.empty()) {
+      int64_t held = 0;
+      for (const AVPacket* p : heldVideo_) held += p->size;
+      heading = part_.headerBytes + held + int64_t(double(heldVideo_.size()) * soundBytes) +
+                int64_t(double(inFlight + 1) * (frameBytes + soundBytes));
+    } else {
+      heading = partBytes() + int64_t(double(inFlight + 1) * (frameBytes + soundBytes));
+    }
+    cut = heading >= limits_.bytes;
   }
   if (cut) {
+    framesSinceCut_ = 0;
     pendingCuts_.push_back(ptsMs);
     decidedStartMs_ = ptsMs;
     // Time cuts keep to their grid: a frame dropped before a cut makes that part start late, not every later
@@ -467,10 +481,18 @@ bool PartWriter::wantKeyFrame(int64_t ptsMs) {
   return cut;
 }
 
+std::optional<int64_t> PartWriter::timeCutDue(int64_t ptsMs) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (failed_ || !open_ || limits_.ms <= 0 || ptsMs <= decidedStartMs_ || ptsMs - nominalStartMs_ < limits_.ms)
+    return std::nullopt;
+  return nominalStartMs_ + limits_.ms;
+}
+
 void PartWriter::videoSubmitted(int64_t ptsMs) {
   std::lock_guard<std::mutex> lock(mutex_);
   submittedMs_ = std::max(submittedMs_, ptsMs);
   framesSubmitted_++;
+  framesSinceCut_++;
   drainAudio(false);
 }
 

@@ -44,6 +44,8 @@ class PartWriter {
 
   // Video thread: answers whether the frame stamped ptsMs must be a key frame (a cut falls on it).
   bool wantKeyFrame(int64_t ptsMs);
+  // Video thread: where a time cut is due by the frame stamped ptsMs, the point of the limit's grid it falls on.
+  std::optional<int64_t> timeCutDue(int64_t ptsMs) const;
   // Video thread: the frame stamped ptsMs has been handed to the encoder.
   void videoSubmitted(int64_t ptsMs);
   // Pushing thread: a frame stamped ptsMs waits in the queue for the encoder. Sound is held for the video
@@ -140,6 +142,7 @@ class PartWriter {
   int64_t nominalStartMs_ = 0;      // where that file should have started on the time limit's grid
   int64_t submittedMs_ = INT64_MIN;
   int64_t framesSubmitted_ = 0, videoPacketsOut_ = 0;
+  int64_t framesSinceCut_ = 0;  // handed to the encoder since the latest cut was decided
   double frameBytesEma_ = 0;  // recent size of an encoded frame
   int64_t lastVideoPacketMs_ = INT64_MIN;
   bool videoEnded_ = false;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -344,77 +345,115 @@ TEST(MediaEncoder, SplitsByTimeIntoFurtherFilesWithoutGap) {
   }
 }
 
-// Frames are missing (dropped before the encoder) while the pusher runs ahead of the encoder, the sound with
-// it: each part still holds the picture and the sound of one span of the limit's length, and the parts add
-// up to the recording.
+// Frames are missing (dropped before the encoder while the pusher runs ahead of it, the sound with it; or a
+// long stretch of them over one cut or several): each part still holds the picture and the sound of one span
+// of the limit's length, and the parts add up to the recording.
 TEST(MediaEncoder, SplitPartsKeepTheirSpanWhenFramesAreDropped) {
-  const std::string dir = folder("split-drops");
-  Spec spec;
-  spec.path = dir + "/drops.mp4";
-  spec.width = 1280;
-  spec.height = 720;
-  spec.noise = true;
-  spec.seconds = 7;
-  spec.speed = 0;
-  spec.skipEvery = 4;
-  spec.limitSeconds = 2;
-  const recording::Result r = recording::record(spec);
-  ASSERT_TRUE(r.done);
-  const auto files = filesIn(dir);
-  ASSERT_EQ(files.size(), 4u);
-  double video = 0, audio = 0;
-  for (size_t i = 0; i < files.size(); i++) {
-    SCOPED_TRACE(files[i]);
-    const mediaprobe::Info info = mediaprobe::probe(dir + "/" + files[i]);
-    ASSERT_TRUE(info.opened) << info.error;
-    ASSERT_TRUE(info.video() && info.audio());
-    const double expected = i + 1 < files.size() ? 2.0 : 1.0;
-    EXPECT_NEAR(info.audio()->span, expected, 0.05);
-    EXPECT_NEAR(info.video()->span, expected, 2.0 / 30 + 0.01);
-    video += info.video()->span;
-    audio += info.audio()->span;
+  struct Case {
+    const char* name;
+    int width, height;
+    double speed;
+    int skipEvery, skipFrom, skipTo;
+  };
+  const Case cases[] = {
+      // Large frames pushed as fast as possible: the encoder's queue drops some.
+      {"every-fourth.mp4", 1280, 720, 0, 4, -1, -1},
+      {"gap-over-a-cut.mp4", 320, 240, 8, 0, 50, 75},      // 1.67 s to 2.5 s, the cut at 2 s
+      {"gap-over-two-cuts.mp4", 320, 240, 8, 0, 100, 190},  // 3.33 s to 6.33 s: a part without a new picture
+      {"gap-over-a-cut.flv", 320, 240, 8, 0, 50, 75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = folder(std::string("split-drops-") + c.name);
+    Spec spec;
+    spec.path = dir + "/" + c.name;
+    spec.width = c.width;
+    spec.height = c.height;
+    spec.noise = true;
+    spec.seconds = 7;
+    spec.speed = c.speed;
+    spec.skipEvery = c.skipEvery;
+    spec.skipFrom = c.skipFrom;
+    spec.skipTo = c.skipTo;
+    spec.limitSeconds = 2;
+    const recording::Result r = recording::record(spec);
+    ASSERT_TRUE(r.done);
+    const auto files = filesIn(dir);
+    ASSERT_EQ(files.size(), 4u);
+    double video = 0, audio = 0;
+    for (size_t i = 0; i < files.size(); i++) {
+      SCOPED_TRACE(files[i]);
+      const mediaprobe::Info info = mediaprobe::probe(dir + "/" + files[i]);
+      ASSERT_TRUE(info.opened) << info.error;
+      ASSERT_TRUE(info.video() && info.audio());
+      const double expected = i + 1 < files.size() ? 2.0 : 1.0;
+      EXPECT_NEAR(info.audio()->span, expected, 0.05);
+      EXPECT_NEAR(info.video()->span, expected, 2.0 / 30 + 0.01);
+      EXPECT_NEAR(info.video()->span, info.audio()->span, 1.0 / 30 + 0.03) << "picture and sound of one span";
+      video += info.video()->span;
+      audio += info.audio()->span;
+    }
+    EXPECT_NEAR(audio, 7.0, 0.1);
+    EXPECT_NEAR(video, 7.0, 0.15);
   }
-  EXPECT_NEAR(audio, 7.0, 0.1);
-  EXPECT_NEAR(video, 7.0, 0.15);
 }
 
+// Every part but the last ends near the limit, the first one too: the encoder, which holds 20 and more frames
+// before the first comes out and spends far more than the bit rate at the start of noise, is kept to the rate.
 TEST(MediaEncoder, SplitsBySizeNearTheLimit) {
-  const std::string dir = folder("split-size");
-  Spec spec;
-  spec.path = dir + "/big.mp4";
-  spec.seconds = 5;
-  spec.noise = true;
-  spec.videoKbps = 8000;  // about 1 MB a second
-  spec.limitMegabytes = 1;
-  spec.speed = 2;  // a loaded machine still takes every frame
-  const recording::Result r = recording::record(spec);
-  ASSERT_TRUE(r.done);
-  const auto files = filesIn(dir);
-  ASSERT_GE(files.size(), 3u);
-  ASSERT_EQ(files[0], "big.mp4");
-  double total = 0;
-  uintmax_t bytes = 0;
-  for (size_t i = 0; i < files.size(); i++) {
-    SCOPED_TRACE(files[i]);
-    if (i > 0) {
-      EXPECT_EQ(files[i], "big_part" + std::to_string(i + 1) + ".mp4");
+  struct Case {
+    double kbps;
+    int megabytes;
+    double seconds;
+  };
+  const Case cases[] = {
+      {8000, 1, 5},   // about a megabyte a second
+      {2000, 1, 10},  // a part of four seconds
+      {16000, 1, 3},  // half a second: fewer frames than the encoder holds
+      {16000, 2, 4},
+  };
+  for (const Case& c : cases) {
+    const std::string label = std::to_string(int(c.kbps)) + "k-" + std::to_string(c.megabytes) + "MB";
+    SCOPED_TRACE(label);
+    const std::string dir = folder("split-size-" + label);
+    Spec spec;
+    spec.path = dir + "/big.mp4";
+    spec.seconds = c.seconds;
+    spec.noise = true;
+    spec.videoKbps = c.kbps;
+    spec.limitMegabytes = c.megabytes;
+    spec.speed = 2;  // a loaded machine still takes every frame
+    const recording::Result r = recording::record(spec);
+    ASSERT_TRUE(r.done);
+    const auto files = filesIn(dir);
+    const double limit = c.megabytes * 1e6;
+    const double expectedParts = c.seconds * (c.kbps + 128) * 1000 / 8 / limit;
+    ASSERT_GE(files.size(), size_t(std::floor(expectedParts * 0.85)));
+    ASSERT_EQ(files[0], "big.mp4");
+    double total = 0;
+    uintmax_t bytes = 0;
+    for (size_t i = 0; i < files.size(); i++) {
+      SCOPED_TRACE(files[i]);
+      if (i > 0) {
+        EXPECT_EQ(files[i], "big_part" + std::to_string(i + 1) + ".mp4");
+      }
+      const std::string path = dir + "/" + files[i];
+      const mediaprobe::Info info = mediaprobe::probe(path);
+      ASSERT_TRUE(info.opened) << info.error;
+      ASSERT_NE(info.video(), nullptr);
+      ASSERT_NE(info.audio(), nullptr);
+      total += info.video()->span;
+      bytes += fs::file_size(path);
+      if (i + 1 < files.size()) {
+        // The cut falls where the bytes written, those still queued and the frames inside the encoder reach
+        // the limit.
+        EXPECT_LE(double(fs::file_size(path)), 1.15 * limit);
+        EXPECT_GE(double(fs::file_size(path)), 0.7 * limit);
+      }
     }
-    const std::string path = dir + "/" + files[i];
-    const mediaprobe::Info info = mediaprobe::probe(path);
-    ASSERT_TRUE(info.opened) << info.error;
-    ASSERT_NE(info.video(), nullptr);
-    ASSERT_NE(info.audio(), nullptr);
-    total += info.video()->span;
-    bytes += fs::file_size(path);
-    if (i + 1 < files.size()) {
-      // The cut falls where the bytes written and those still queued reach the limit. The first file also
-      // takes the frames inside the encoder before any came out (the encoder overshoots at the start of noise).
-      EXPECT_LE(fs::file_size(path), i == 0 ? 1800000u : 1080000u);
-      EXPECT_GE(fs::file_size(path), 700000u);
-    }
+    EXPECT_NEAR(total, c.seconds, 0.15 + r.drops / 30.0) << "a frame dropped before a cut leaves a gap";
+    EXPECT_NEAR(double(r.fileSize), double(bytes), 0.05 * double(bytes)) << "the size counts every file";
   }
-  EXPECT_NEAR(total, 5.0, 0.15 + r.drops / 30.0) << "a frame dropped before a cut leaves a gap";
-  EXPECT_NEAR(double(r.fileSize), double(bytes), 0.05 * double(bytes)) << "the size counts every file";
 }
 
 TEST(MediaEncoder, FurtherFileNameTakenGetsASuffix) {
