@@ -175,12 +175,20 @@ int Session::openVideoEncoder(const AVOutputFormat* ofmt) {
   venc_->color_trc = AVCOL_TRC_BT709;
   if (ofmt->flags & AVFMT_GLOBALHEADER) venc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* opts = nullptr;
-  const PresetChoice choice = choosePreset(venc_->width, venc_->height, fps, usableCores());
+  PresetChoice choice = choosePreset(venc_->width, venc_->height, fps, usableCores());
+  EncoderDelay delay = limitDelay(choice.preset, choice.threads, fps);
+  // Fewer threads than the choice counted on: the preset is chosen again for them.
+  if (delay.threads < choice.threads) {
+    choice = choosePreset(venc_->width, venc_->height, fps, delay.threads);
+    delay = limitDelay(choice.preset, choice.threads, fps);
+  }
   av_dict_set(&opts, "preset", choice.preset, 0);
   av_dict_set(&opts, "forced-idr", "1", 0);
-  venc_->thread_count = choice.threads;
-  log("%s: %dx%d at %.3g fps, x264 preset \"%s\" on %d threads", s_.path.c_str(), venc_->width, venc_->height, fps,
-      choice.preset, choice.threads);
+  const std::string params = "sync-lookahead=0:rc-lookahead=" + std::to_string(delay.lookahead);
+  av_dict_set(&opts, "x264-params", params.c_str(), 0);
+  venc_->thread_count = delay.threads;
+  log("%s: %dx%d at %.3g fps, x264 preset \"%s\" on %d threads (%d frames held)", s_.path.c_str(), venc_->width,
+      venc_->height, fps, choice.preset, delay.threads, delay.frames);
   int rc = avcodec_open2(venc_, codec, &opts);
   av_dict_free(&opts);
   return rc;

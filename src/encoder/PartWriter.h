@@ -17,6 +17,7 @@
 
 #include "Container.h"
 #include "OutputFile.h"
+#include "RecordingMarker.h"
 
 extern "C" {
 #include <libavutil/rational.h>
@@ -101,7 +102,8 @@ class PartWriter {
 
   int openPart(const std::string& path, int64_t startMs, int64_t videoOffset, int64_t audioOffset);
   void closePart();
-  void finishFragmented();
+  bool finishFragmented();
+  std::vector<int64_t> trackOrigins() const;
   void rescue();
   void updateReserve();
   void findLengthFields();
@@ -135,6 +137,9 @@ class PartWriter {
   bool open_ = false;
   int partNumber_ = 1;
   std::vector<std::string> paths_;
+  // Fragmented files: the mark that lets a recording cut short by a crash be finished later.
+  std::unique_ptr<RecordingMarker> marker_;
+  bool allFinished_ = true;
   std::string rescueFolder_;
   int64_t closedBytes_ = 0;
   std::deque<int64_t> pendingCuts_;  // key frames forced for cuts, not yet out of the encoder

@@ -1006,3 +1006,167 @@ TEST(MediaEncoder, NegativeFirstStampKeepsPictureAndSoundInStep) {
     EXPECT_NEAR(d.lastPts - d.firstPts, 59 / 30.0, 0.04);
   }
 }
+
+namespace {
+
+struct Recovered {
+  std::string path;
+  double seconds;
+  int64_t bytes;
+  bool video;
+};
+
+std::vector<Recovered> recoverFolder(const std::string& dir) {
+  std::vector<Recovered> out;
+  const int32_t n = apiEncoderRecoverFolder(
+      dir.c_str(),
+      [](void* ctx, const char* path, double seconds, int64_t bytes, int32_t video) {
+        static_cast<std::vector<Recovered>*>(ctx)->push_back({path, seconds, bytes, video != 0});
+      },
+      &out);
+  EXPECT_EQ(n, int32_t(out.size()));
+  return out;
+}
+
+std::string markOf(const std::string& path) {
+  const fs::path p(path);
+  return (p.parent_path() / ("." + p.filename().string() + ".recording")).string();
+}
+
+}  // namespace
+
+// A recording process killed at a random moment leaves its mark; the recovery finishes every file of it in
+// place, answers it once with its length, and a second recovery finds nothing.
+TEST(MediaEncoder, KilledRecordingIsFinishedByTheRecovery) {
+  struct Case {
+    const char* name;
+    int limitSeconds;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {{"r.mp4", 0, {"r.mp4"}},
+                        {"r.mov", 0, {"r.mov"}},
+                        {"r.m4v", 0, {"r.m4v"}},
+                        {"r.m4a", 0, {"r.m4a"}},
+                        {"s.mp4", 1, {"s.mp4", "s_part2.mp4"}}};
+  const std::string dir = folder("recover");
+  std::vector<pid_t> pids;
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {dir + "/" + c.name, "30", "--realtime"};
+    if (c.limitSeconds) args.insert(args.end(), {"--limit-seconds", std::to_string(c.limitSeconds)});
+    pids.push_back(spawnChild(args, dir + "/" + c.name + ".out"));
+  }
+  // Killed at 2.5 s of media (frame 75): the split one in its third file, which may hold no whole fragment yet.
+  for (size_t i = 0; i < pids.size(); i++) {
+    ASSERT_GT(pids[i], 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (readFile(dir + "/" + cases[i].name + ".out").find("frame 75\n") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::kill(pids[i], SIGKILL);
+  }
+  for (pid_t p : pids) ::waitpid(p, nullptr, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(fs::exists(markOf(dir + "/" + c.name)));
+    if (!c.limitSeconds) {
+      EXPECT_TRUE(contains(mediaprobe::topLevelBoxes(dir + "/" + c.name), "moof"));
+    }
+  }
+
+  StderrCapture err;
+  const std::vector<Recovered> recovered = recoverFolder(dir);
+  const std::string log = err.text();
+  ASSERT_EQ(recovered.size(), std::size(cases)) << log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string first = dir + "/" + c.name;
+    const auto it = std::find_if(recovered.begin(), recovered.end(), [&](const Recovered& r) { return r.path == first; });
+    ASSERT_NE(it, recovered.end());
+    EXPECT_FALSE(fs::exists(markOf(first)));
+    EXPECT_EQ(occurrences(log, first + ", left unfinished by a recording that did not end, is finished"), 1) << log;
+    double seconds = 0;
+    std::vector<std::string> files = c.files;
+    if (c.limitSeconds && fs::exists(dir + "/s_part3.mp4")) files.push_back("s_part3.mp4");
+    for (const std::string& f : files) {
+      const std::string path = dir + "/" + f;
+      ASSERT_TRUE(fs::exists(path)) << f;
+      EXPECT_FALSE(contains(mediaprobe::topLevelBoxes(path), "moof")) << f << " is still fragmented";
+      const mediaprobe::Info info = mediaprobe::probe(path);
+      ASSERT_TRUE(info.opened) << info.error;
+      seconds += info.duration;
+      if (info.video()) {
+        const mediaprobe::Decoded d = mediaprobe::decodeVideo(path);
+        EXPECT_EQ(d.frames, info.video()->packets);
+        EXPECT_EQ(d.errors, 0);
+      }
+    }
+    EXPECT_NEAR(it->seconds, seconds, 0.01);
+    EXPECT_EQ(it->bytes, int64_t(fs::file_size(first)));
+    EXPECT_EQ(it->video, std::string(c.name).find(".m4a") == std::string::npos);
+    // 2.5 s were pushed: the kill loses what the encoder and the last fragment held.
+    EXPECT_GE(seconds, 1.4);
+    EXPECT_LE(seconds, 2.6);
+  }
+  EXPECT_TRUE(recoverFolder(dir).empty()) << "each recording is answered once";
+}
+
+// A recording still being written is not touched by a recovery of its folder; its own end removes its mark.
+TEST(MediaEncoder, RecoveryLeavesARunningRecordingAlone) {
+  const std::string dir = folder("recover-running");
+  Spec spec;
+  spec.path = dir + "/live.mp4";
+  spec.seconds = 1.5;
+  spec.speed = 2;
+  std::vector<Recovered> during;
+  StderrCapture err;
+  const recording::Result r = recording::record(spec, [&](MediaEncoder*, int frame) {
+    if (frame == 30) {
+      EXPECT_TRUE(fs::exists(markOf(spec.path)));
+      during = recoverFolder(dir);
+    }
+  });
+  const std::string log = err.text();
+  ASSERT_TRUE(r.done);
+  EXPECT_TRUE(during.empty());
+  EXPECT_EQ(occurrences(log, "still being written by a running process"), 1) << log;
+  EXPECT_FALSE(fs::exists(markOf(spec.path)));
+  EXPECT_FALSE(contains(mediaprobe::topLevelBoxes(spec.path), "moof"));
+  EXPECT_NEAR(mediaprobe::probe(spec.path).duration, 1.5, 0.1);
+}
+
+// Marks that cannot be followed: one whose files are gone is removed, one that is not a mark of this library
+// (or names a file outside its folder) is left alone and nothing else is touched; each is logged.
+TEST(MediaEncoder, MarksThatCannotBeFollowedAreLoggedAndLeftOrRemoved) {
+  struct Case {
+    const char* mark;
+    const char* text;
+    bool removed;
+  };
+  const Case cases[] = {
+      {".gone.mp4.recording", "MediaEncoder recording 1\npart gone.mp4\norigin 0 0 0\n", true},
+      {".gone2.mp4.recording", "MediaEncoder recording 1\npart gone2.mp4\npart gone2_part2.mp4\ndone 0\n", true},
+      {".junk.mp4.recording", "\x01\x02 not a mark\n", false},
+      {".empty.mp4.recording", "", false},
+      {".escape.mp4.recording", "MediaEncoder recording 1\npart ../outside.mp4\n", false},
+      {".other.mp4.recording", "MediaEncoder recording 1\npart notes.txt\n", false},
+      {".index.mp4.recording", "MediaEncoder recording 1\npart index.mp4\ndone 7\n", false},
+  };
+  const std::string dir = folder("marks");
+  const std::string outside = fs::path(dir).parent_path() / "outside.mp4";
+  { std::ofstream(outside) << "not to be touched"; }
+  { std::ofstream(dir + "/index.mp4") << "not to be touched"; }
+  for (const Case& c : cases) std::ofstream(dir + "/" + c.mark) << c.text;
+  StderrCapture err;
+  EXPECT_TRUE(recoverFolder(dir).empty());
+  const std::string log = err.text();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mark);
+    EXPECT_EQ(fs::exists(dir + "/" + c.mark), !c.removed);
+    const std::string line = c.removed ? ": the recording it marks no longer exists: the mark is removed"
+                                       : " cannot be read as a recording's mark: ignored";
+    EXPECT_EQ(occurrences(log, dir + "/" + c.mark + line), 1) << log;
+  }
+  EXPECT_EQ(readFile(outside), "not to be touched");
+  EXPECT_EQ(readFile(dir + "/index.mp4"), "not to be touched");
+  fs::remove(outside);
+}
