@@ -181,10 +181,9 @@ int32_t apiEncoderClose(MediaEncoder* h) {
 int32_t apiEncoderRecoverFolder(const char* utf8Folder, EncoderRecoveredCallback callback, void* context) {
   if (!utf8Folder || !*utf8Folder) return MEDIA_ENCODER_EARG;
   try {
-    const auto recovered = media_encoder::recoverFolder(utf8Folder);
-    if (callback)
-      for (const auto& r : recovered) callback(context, r.path.c_str(), r.seconds, r.bytes, r.video ? 1 : 0);
-    return static_cast<int32_t>(recovered.size());
+    return media_encoder::recoverFolder(utf8Folder, [&](const media_encoder::RecoveredRecording& r) {
+      if (callback) callback(context, r.path.c_str(), r.seconds, r.bytes, r.video ? 1 : 0);
+    });
   } catch (const std::bad_alloc&) {
     media_encoder::log("out of memory");
     return MEDIA_ENCODER_ENOMEM;

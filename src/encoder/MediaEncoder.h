@@ -54,11 +54,14 @@
  * n = the CPUs of the process's affinity mask, x264 runs min(n, 8) threads and is counted on n - 1 of them
  * (at most 8; all where n <= 2), at 40, 64 and 120 million pixels a second each for "veryfast",
  * "superfast" and "ultrafast"; the slowest (best) preset whose capacity covers 1.5 x width x height x fps
- * is taken ("veryfast" for 1080p60 on 8 CPUs, "superfast" for 4K30 on 8 or more). The choice is logged.
- * A key frame comes at least every 2 s.
+ * is taken ("veryfast" for 1080p60 on 8 CPUs, "superfast" for 4K30 on 8 or more). What x264 holds inside
+ * (a frame per thread beyond the first, its b-frames and look-ahead) is lost if the process is killed: it
+ * is kept within 0.3 s of frames, with fewer threads where needed (the preset is then chosen again for
+ * them) and a shorter look-ahead. The choice is logged. A key frame comes at least every 2 s.
  *
- * Crash safety: MP4, MOV, M4V and M4A are written as fragmented files while recording (a fragment about
- * every second), so a file cut short by a crash stays readable up to about two seconds before the crash.
+ * Crash safety: MP4, MOV, M4V and M4A are written as fragmented files while recording (a fragment every
+ * 0.1 s, each stream written as it comes out of its encoder), so a file cut short by a crash stays readable
+ * up to about half a second before the crash (see apiEncoderRecoverFolder below to finish it).
  * When a file ends, it is finished in place: a normal index is written after the last whole fragment and
  * the fragment headers become free space, so the finish takes milliseconds and no free disk beyond the
  * index; the file is readable at every step. FLV, MP3 and WAV are readable as written; AVI gets its index
@@ -89,8 +92,9 @@
  * beside the first file marks the recording (its files, and how to finish them), locked by the recording
  * process; the recording's end removes it. A process killed (or a power cut) leaves the mark and fragmented
  * files. apiEncoderRecoverFolder finishes in place each recording so marked in the folder that no running
- * process records, removes its mark and calls back once per recording: its first file still there, the
- * seconds of all its files together, the bytes of that file and whether it has pictures (1) or not (0). A
+ * process records and calls back once per recording with its first file still there, the seconds of all
+ * its files together, the bytes of that file and whether it has pictures (1) or not (0); the mark goes after
+ * the call, so that a process that ends during it finds the recording again (finished already). A
  * mark whose files are all gone is removed; a mark that cannot be read is left alone; a file that holds no
  * whole fragment (killed before its first) is removed; each case is logged. Answers how many recordings
  * were called back, or MEDIA_ENCODER_EARG without a folder.

@@ -186,31 +186,32 @@ bool exists(const std::string& path) {
 }
 
 // One mark: the recording it names, finished; none when nothing is listed from it.
-std::optional<RecoveredRecording> recoverMarker(const std::string& folder, const std::string& markerName) {
+bool recoverMarker(const std::string& folder, const std::string& markerName,
+                   const std::function<void(const RecoveredRecording&)>& each) {
   const std::string markerPath = folder + "/" + markerName;
   const int fd = ::open(markerPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return std::nullopt;  // removed meanwhile by the recording that ended
+  if (fd < 0) return false;  // removed meanwhile by the recording that ended
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxMarkerBytes) {
     ::close(fd);
     log("%s is not a recording's mark: ignored", markerPath.c_str());
-    return std::nullopt;
+    return false;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     log("%s: its recording is still being written by a running process: left alone", markerPath.c_str());
-    return std::nullopt;
+    return false;
   }
   // The recording ended between the folder's listing and the lock: its mark is gone.
   if (::fstat(fd, &st) != 0 || st.st_nlink == 0) {
     ::close(fd);
-    return std::nullopt;
+    return false;
   }
   const auto parts = parseMarker(readAll(fd));
   if (!parts) {
     ::close(fd);
     log("%s cannot be read as a recording's mark: ignored", markerPath.c_str());
-    return std::nullopt;
+    return false;
   }
   auto removeMarker = [&] {
     ::unlink(markerPath.c_str());
@@ -244,16 +245,21 @@ std::optional<RecoveredRecording> recoverMarker(const std::string& folder, const
   if (!anyThere) {
     log("%s: the recording it marks no longer exists: the mark is removed", markerPath.c_str());
     removeMarker();
-    return std::nullopt;
+    return false;
   }
-  removeMarker();
-  if (rec.paths.empty()) return std::nullopt;
+  if (rec.paths.empty()) {
+    removeMarker();
+    return false;
+  }
   rec.path = rec.paths.front();
   struct stat fst;
   rec.bytes = ::stat(rec.path.c_str(), &fst) == 0 ? int64_t(fst.st_size) : 0;
   log("%s, left unfinished by a recording that did not end, is finished (%zu file%s, %.2f s)", rec.path.c_str(),
       rec.paths.size(), rec.paths.size() == 1 ? "" : "s", rec.seconds);
-  return rec;
+  // The mark goes once the caller has the recording: a process ended in between finds it again.
+  if (each) each(rec);
+  removeMarker();
+  return true;
 }
 
 }  // namespace
@@ -282,7 +288,7 @@ RecordingMarker::~RecordingMarker() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void RecordingMarker::append(const std::string& line) {
+void RecordingMarker::append(const std::string& line, bool sync) {
   if (failed_ || fd_ < 0) return;
   const std::string text = line + "\n";
   size_t done = 0;
@@ -296,7 +302,7 @@ void RecordingMarker::append(const std::string& line) {
     }
     done += size_t(n);
   }
-  ::fdatasync(fd_);
+  if (sync) ::fdatasync(fd_);
 }
 
 void RecordingMarker::partOpened(const std::string& path) {
@@ -317,7 +323,8 @@ void RecordingMarker::partOrigins(const std::vector<int64_t>& ticks) {
 }
 
 void RecordingMarker::partDone() {
-  if (part_ >= 0) append("done " + std::to_string(part_));
+  // Not waited for: a file finished that its mark calls unfinished is found finished by the recovery.
+  if (part_ >= 0) append("done " + std::to_string(part_), false);
 }
 
 void RecordingMarker::remove() {
@@ -327,17 +334,16 @@ void RecordingMarker::remove() {
   fd_ = -1;
 }
 
-std::vector<RecoveredRecording> recoverFolder(const std::string& folder) {
+int recoverFolder(const std::string& folder, const std::function<void(const RecoveredRecording&)>& each) {
   std::vector<std::string> markers;
   if (DIR* dir = ::opendir(folder.c_str())) {
     while (const dirent* e = ::readdir(dir))
       if (isMarkerName(e->d_name)) markers.emplace_back(e->d_name);
     ::closedir(dir);
   }
-  std::vector<RecoveredRecording> out;
-  for (const std::string& m : markers)
-    if (auto rec = recoverMarker(folder, m)) out.push_back(std::move(*rec));
-  return out;
+  int n = 0;
+  for (const std::string& m : markers) n += recoverMarker(folder, m, each) ? 1 : 0;
+  return n;
 }
 
 }  // namespace media_encoder

@@ -8,6 +8,7 @@
 // The recording that ends removes it. One left behind (the process was killed, the power cut) tells the next
 // recovery which files to finish; a line cut short by the end of the process is not read.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +25,7 @@ class RecordingMarker {
 
   static std::string pathFor(const std::string& firstPath);
 
-  // Each appends one line and has it reach the disk.
+  // Each appends one line (the first two have it reach the disk before they return).
   void partOpened(const std::string& path);
   void partOrigins(const std::vector<int64_t>& ticks);
   void partDone();
@@ -33,7 +34,7 @@ class RecordingMarker {
 
  private:
   RecordingMarker() = default;
-  void append(const std::string& line);
+  void append(const std::string& line, bool sync = true);
 
   std::string path_;
   std::string folder_;
@@ -50,8 +51,9 @@ struct RecoveredRecording {
   bool video = false;
 };
 
-// Finishes the recordings whose marks are in the folder and that no running process records, and removes
-// their marks. Marks of files that are gone are removed; unreadable ones are left alone; each case is logged.
-std::vector<RecoveredRecording> recoverFolder(const std::string& folder);
+// Finishes the recordings whose marks are in the folder and that no running process records, hands each to
+// `each`, then removes its mark. Marks of files that are gone are removed; unreadable ones are left alone;
+// each case is logged. Answers how many were handed over.
+int recoverFolder(const std::string& folder, const std::function<void(const RecoveredRecording&)>& each);
 
 }  // namespace media_encoder

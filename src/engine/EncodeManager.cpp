@@ -1,5 +1,6 @@
 #include "engine/EncodeManager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -242,16 +243,16 @@ void EncodeManager::stopEncoderEncode() {
   handle = nullptr;
 }
 
-std::vector<RecoveredRecording> EncodeManager::recoverUnfinished(const std::string& folder) {
-  std::vector<RecoveredRecording> out;
-  apiEncoderRecoverFolder(
+int EncodeManager::recoverUnfinished(const std::string& folder,
+                                     const std::function<void(const RecoveredRecording&)>& each) {
+  const int32_t n = apiEncoderRecoverFolder(
       folder.c_str(),
       [](void* context, const char* path, double seconds, int64_t bytes, int32_t hasVideo) {
-        static_cast<std::vector<RecoveredRecording>*>(context)->push_back(
-            {path, seconds, static_cast<double>(bytes), hasVideo != 0});
+        (*static_cast<const std::function<void(const RecoveredRecording&)>*>(context))(
+            RecoveredRecording{path, seconds, static_cast<double>(bytes), hasVideo != 0});
       },
-      &out);
-  return out;
+      const_cast<std::function<void(const RecoveredRecording&)>*>(&each));
+  return std::max<int32_t>(n, 0);
 }
 
 std::string EncodeManager::savedPath() {

@@ -96,8 +96,9 @@ class EncodeManager {
 
   uint64_t nTotalAudiosize() const { return nTotalAudiosize_.load(); }
 
-  // Finishes in place the recordings left unfinished in the folder that no running process records.
-  static std::vector<RecoveredRecording> recoverUnfinished(const std::string& folder);
+  // Finishes in place the recordings left unfinished in the folder that no running process records; `each`
+  // runs for every one of them, before its mark goes (a run ended meanwhile finds it again). Answers how many.
+  static int recoverUnfinished(const std::string& folder, const std::function<void(const RecoveredRecording&)>& each);
 
   MediaEncoder* handle = nullptr;  // 0: none
   // The picture settings are also written by the camera queue while the camera panel waits.

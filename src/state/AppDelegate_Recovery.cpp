@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 
 #include "engine/EncodeManager.h"
 #include "platform/foundation/Bundle.h"
@@ -87,13 +91,28 @@ void AppDelegate::recoverUnfinishedRun() {
   }
   const std::string folder = foundation::paths::moviesDirectory() + "/" + foundation::Bundle::main().bundleName();
   if (!foundation::paths::fileExists(folder)) return;
-  if (!recoveryQueue_) recoveryQueue_ = dispatch::SerialQueue::create("RecoveryQueue");
-  if (!recoveryQueue_) return;
-  recoveryQueue_->async([folder] {
-    std::vector<RecoveredRecording> recovered = EncodeManager::recoverUnfinished(folder);
-    if (recovered.empty()) return;
-    dispatch::main().async([recovered = std::move(recovered)] {
-      for (const RecoveredRecording& r : recovered) listRecovered(r);
+  AppDelegate* s = sharedInstance();
+  if (!s->recoveryQueue_) s->recoveryQueue_ = dispatch::SerialQueue::create("RecoveryQueue");
+  if (!s->recoveryQueue_) return;
+  // Each recording is listed before the encoder removes its mark: a run that ends in between finds it again
+  // (and finds it listed).
+  s->recoveryQueue_->async([folder] {
+    EncodeManager::recoverUnfinished(folder, [](const RecoveredRecording& r) {
+      // Waited for, but not without end: a main thread that is ending (and joining this queue) never lists.
+      struct Handoff {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool done = false;
+      };
+      auto handoff = std::make_shared<Handoff>();
+      dispatch::main().async([handoff, r] {
+        listRecovered(r);
+        std::lock_guard<std::mutex> lock(handoff->mutex);
+        handoff->done = true;
+        handoff->cv.notify_all();
+      });
+      std::unique_lock<std::mutex> lock(handoff->mutex);
+      handoff->cv.wait_for(lock, std::chrono::seconds(10), [&] { return handoff->done; });
     });
   });
 }

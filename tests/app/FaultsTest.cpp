@@ -127,6 +127,7 @@ class Faults : public ::testing::Test {
     fs::remove_all(testenv::home() + "/.cache");
     fs::remove_all(testenv::home() + "/.config");
     fs::remove_all(videos());
+    serverGuard_.SetUp();
     defaultSource_ = defaultUid(audio::Direction::Input);
     defaultSink_ = defaultUid(audio::Direction::Output);
     ASSERT_FALSE(defaultSource_.empty());
@@ -136,6 +137,8 @@ class Faults : public ::testing::Test {
       ::kill(app_, SIGKILL);
       ::waitpid(app_, nullptr, 0);
     }
+    // Each test finds the server as the one before found it, however the app ended.
+    serverGuard_.TearDown();
   }
   static std::string videos() { return testenv::home() + "/Videos/Screentake"; }
   static std::string logPath() { return testenv::home() + "/app.log"; }
@@ -190,6 +193,7 @@ class Faults : public ::testing::Test {
   }
 
   PrivateDisplay display_;
+  testaudio::ServerGuard serverGuard_;
   pid_t app_ = -1;
   std::string defaultSource_, defaultSink_;
 };
@@ -289,7 +293,9 @@ TEST_F(Faults, KilledRecordingIsFinishedAndListedOnceAtTheNextLaunch) {
     EXPECT_GT(info.length(), recorded - 1.5) << "what was recorded is kept";
   }
   const mediaprobe::Decoded decoded = mediaprobe::decodeVideo(path);
-  EXPECT_EQ(decoded.frames, info.video()->packets);
+  // The last frame may end past the track's edit and not be shown.
+  EXPECT_NEAR(decoded.frames, info.video()->packets, 1);
+  EXPECT_GT(decoded.frames, 0);
   EXPECT_EQ(decoded.errors, 0);
 
   const auto entry = listEntries().at(0).toDict();

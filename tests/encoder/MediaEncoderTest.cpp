@@ -10,12 +10,17 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
 
 #include "MediaProbe.h"
 #include "Recording.h"
@@ -256,6 +261,46 @@ TEST(MediaEncoder, ConvertsColoursAndPadsOddSizes) {
     EXPECT_NEAR(yuv->y, c.expected.y, 3);
     EXPECT_NEAR(yuv->u, c.expected.u, 3);
     EXPECT_NEAR(yuv->v, c.expected.v, 3);
+  }
+}
+
+// Solid colours through the encoder and back as a player shows them: the picture is converted with the matrix
+// and range the file's tags name, so those must be the ones the conversion at push used. Every container
+// with pictures carries the tags.
+TEST(MediaEncoder, SolidColoursComeBackAsTheyWereRecorded) {
+  struct Case {
+    const char* name;
+    uint32_t bgra;  // as a little-endian word: 0xAARRGGBB
+    const char* ext = ".mp4";
+  };
+  const Case cases[] = {
+      {"red", 0xffff0000},      {"green", 0xff00ff00},      {"blue", 0xff0000ff},       {"yellow", 0xffffff00},
+      {"cyan", 0xff00ffff},     {"magenta", 0xffff00ff},    {"white", 0xffffffff},      {"black", 0xff000000},
+      {"grey", 0xff808080},     {"skin", 0xffe0a070},       {"navy", 0xff102060},       {"red-mov", 0xffff0000, ".mov"},
+      {"green-m4v", 0xff00ff00, ".m4v"}, {"blue-flv", 0xff0000ff, ".flv"}, {"magenta-avi", 0xffff00ff, ".avi"},
+  };
+  const mediaprobe::ColourTags bt709Limited{AVCOL_RANGE_MPEG, AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709};
+  const std::string dir = folder("colours-back");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Spec spec;
+    spec.path = dir + "/" + c.name + c.ext;
+    spec.audio = false;
+    spec.width = 64;
+    spec.height = 48;
+    spec.seconds = 0.2;
+    spec.colour = c.bgra;
+    ASSERT_TRUE(recording::record(spec).done);
+    mediaprobe::ColourTags stream, frame;
+    const auto rgb = mediaprobe::firstFrameRgb(spec.path, 32, 24, &stream, &frame);
+    ASSERT_TRUE(rgb.has_value());
+    EXPECT_EQ(frame, bt709Limited) << "range " << frame.range << " primaries " << frame.primaries << " transfer "
+                                   << frame.transfer << " matrix " << frame.matrix;
+    if (std::string(c.ext) != ".avi" && std::string(c.ext) != ".flv") EXPECT_EQ(stream, bt709Limited);
+    const int r = (c.bgra >> 16) & 255, g = (c.bgra >> 8) & 255, b = c.bgra & 255;
+    EXPECT_NEAR(rgb->r, r, 4);
+    EXPECT_NEAR(rgb->g, g, 4);
+    EXPECT_NEAR(rgb->b, b, 4);
   }
 }
 
@@ -1011,14 +1056,21 @@ TEST(MediaEncoder, KilledRecordingIsFinishedByTheRecovery) {
     if (c.limitSeconds) args.insert(args.end(), {"--limit-seconds", std::to_string(c.limitSeconds)});
     pids.push_back(spawnChild(args, dir + "/" + c.name + ".out"));
   }
-  // Killed at 2.5 s of media (frame 75): the split one in its third file, which may hold no whole fragment yet.
+  // Each killed once it has pushed 2.5 s (frame 75): the split one in its third file, which may hold no whole
+  // fragment yet.
+  std::vector<bool> killed(pids.size(), false);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::find(killed.begin(), killed.end(), false) != killed.end() && std::chrono::steady_clock::now() < deadline) {
+    for (size_t i = 0; i < pids.size(); i++)
+      if (!killed[i] && readFile(dir + "/" + cases[i].name + ".out").find("frame 75\n") != std::string::npos) {
+        ::kill(pids[i], SIGKILL);
+        killed[i] = true;
+      }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   for (size_t i = 0; i < pids.size(); i++) {
-    ASSERT_GT(pids[i], 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (readFile(dir + "/" + cases[i].name + ".out").find("frame 75\n") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ::kill(pids[i], SIGKILL);
+    EXPECT_TRUE(killed[i]) << cases[i].name << " never reached 2.5 s";
+    if (!killed[i]) ::kill(pids[i], SIGKILL);
   }
   for (pid_t p : pids) ::waitpid(p, nullptr, 0);
   for (const Case& c : cases) {
@@ -1059,9 +1111,13 @@ TEST(MediaEncoder, KilledRecordingIsFinishedByTheRecovery) {
     EXPECT_NEAR(it->seconds, seconds, 0.01);
     EXPECT_EQ(it->bytes, int64_t(fs::file_size(first)));
     EXPECT_EQ(it->video, std::string(c.name).find(".m4a") == std::string::npos);
-    // 2.5 s were pushed: the kill loses what the encoder and the last fragment held.
-    EXPECT_GE(seconds, 1.4);
-    EXPECT_LE(seconds, 2.6);
+    // What was pushed before the kill, less what the encoder and the last fragment held.
+    const std::string out = readFile(dir + "/" + c.name + ".out");
+    const size_t last = out.rfind("frame ");
+    ASSERT_NE(last, std::string::npos);
+    const double pushed = (std::atoi(out.c_str() + last + 6) + 1) / 30.0;
+    EXPECT_GE(seconds, pushed - 1.1);
+    EXPECT_LE(seconds, pushed + 0.05);
   }
   EXPECT_TRUE(recoverFolder(dir).empty()) << "each recording is answered once";
 }
