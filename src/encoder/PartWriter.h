@@ -102,6 +102,7 @@ class PartWriter {
   void finishFragmented();
   void rescue();
   void updateReserve();
+  void noteRate(int64_t ms);
   void findLengthFields();
   void updateLengthFields(bool now);
   void cutAt(int64_t startMs, int64_t videoOffset, int64_t audioOffset);
@@ -141,7 +142,11 @@ class PartWriter {
   int64_t submittedMs_ = INT64_MIN;
   int64_t framesSubmitted_ = 0, videoPacketsOut_ = 0;
   double frameBytesEma_ = 0;  // recent size of an encoded frame
-  int64_t lastVideoPacketMs_ = INT64_MIN;
+  struct RateSample {
+    int64_t ms, bytes;
+  };
+  std::deque<RateSample> rateSamples_;  // media time reached and payload bytes so far, all files together
+  int64_t payloadAll_ = 0;
   bool videoEnded_ = false;
   bool audioEnded_ = false;
   int64_t receivedAudioMs_ = INT64_MIN;
