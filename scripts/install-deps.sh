@@ -24,7 +24,7 @@ packages=(
 case "$set_name" in
   build) ;;
   test)
-    packages+=(xvfb x11-utils x11-xserver-utils xdotool imagemagick xcompmgr trayer ffmpeg)
+    packages+=(xvfb x11-utils x11-xserver-utils x11-xkb-utils xdotool imagemagick xcompmgr trayer ffmpeg)
     servers=$(bash "$here/sound-servers.sh" test)
     case "$servers" in
       pulseaudio) packages+=(pulseaudio) ;;

@@ -2,7 +2,7 @@
 # Test environment: Xvfb (+ compositing manager + tray host) and private sound servers with the stand-in
 # devices: a PulseAudio daemon, PipeWire with its pulse server, or both. Usage:
 #   eval "$(scripts/test-env.sh start)"   # prints the exports, leaves the servers running
-#   scripts/test-env.sh stop              # stops what start began (reads $SCREENTAKE_TEST_ENV)
+#   scripts/test-env.sh stop [DIR]        # stops what start began (DIR, else $SCREENTAKE_TEST_ENV)
 # Which sound servers: $SCREENTAKE_TEST_SOUND (pulseaudio, pipewire or both), else scripts/sound-servers.sh
 # decides. The first one started is PULSE_SERVER; with both, the PipeWire one is SCREENTAKE_TEST_PIPEWIRE_SERVER.
 set -euo pipefail
@@ -153,7 +153,7 @@ stop_daemons() { # dir
 }
 
 stop() {
-  local dir=${SCREENTAKE_TEST_ENV:-${2:-}}
+  local dir=${2:-${SCREENTAKE_TEST_ENV:-}}
   [ -n "$dir" ] && [ -d "$dir" ] || { echo "test-env: nothing to stop" >&2; return 0; }
   stop_daemons "$dir"
   rm -rf "$dir"

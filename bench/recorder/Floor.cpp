@@ -1,11 +1,9 @@
 #include "Floor.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -66,27 +64,42 @@ std::vector<AVFrame*> grabPictures(int count, double fps, const std::string& dis
 
 namespace {
 
-// x264's closing statistics come through FFmpeg's log at the info level, above the benchmark's log level.
-std::mutex ssimMutex;
-double ssimSeen = -1;
-
-void ssimLog(void* avcl, int level, const char* fmt, va_list args) {
-  char line[512];
-  va_list copy;
-  va_copy(copy, args);
-  std::vsnprintf(line, sizeof line, fmt, copy);
-  va_end(copy);
-  if (const char* at = std::strstr(line, "SSIM Mean Y:")) {
-    std::lock_guard<std::mutex> lock(ssimMutex);
-    ssimSeen = std::atof(at + std::strlen("SSIM Mean Y:"));
+// ffmpeg's ssim filter on `stream` (H.264, Annex B) against `pictures` (repeated in order, as they were
+// encoded), frame by frame in presentation order: the luma and overall SSIM of the first kSsimFrames frames.
+void measureSsim(const std::string& stream, const std::vector<AVFrame*>& pictures, double fps, const std::string& scratch,
+                 FloorRun& run) {
+  const std::string raw = scratch + "/ssim-source.yuv", log = scratch + "/ssim.log";
+  const int w = pictures[0]->width, h = pictures[0]->height;
+  if (FILE* f = std::fopen(raw.c_str(), "wb")) {
+    for (const AVFrame* p : pictures)
+      for (int plane = 0; plane < 3; ++plane) {
+        const int pw = plane ? w / 2 : w, ph = plane ? h / 2 : h;
+        for (int y = 0; y < ph; ++y) std::fwrite(p->data[plane] + size_t(y) * p->linesize[plane], 1, size_t(pw), f);
+      }
+    std::fclose(f);
   }
-  if (level <= av_log_get_level()) av_log_default_callback(avcl, level, fmt, args);
+  const std::string size = std::to_string(w) + "x" + std::to_string(h), rate = std::to_string(fps);
+  Child c = spawn({"ffmpeg", "-hide_banner", "-nostdin", "-f", "h264", "-r", rate, "-i", stream, "-f", "rawvideo",
+                   "-pix_fmt", "yuv420p", "-s", size, "-r", rate, "-stream_loop", "-1", "-i", raw, "-lavfi",
+                   "[0:v]setpts=N[a];[1:v]setpts=N[b];[a][b]ssim=shortest=1", "-frames:v", std::to_string(kSsimFrames), "-f", "null", "-"},
+                  {}, "/dev/null", log);
+  if (c && reap(c).exitedOk) {
+    const std::string text = readFile(log);
+    const size_t at = text.rfind("SSIM Y:");
+    if (at != std::string::npos) {
+      run.ssimY = std::atof(text.c_str() + at + 7);
+      const size_t all = text.find("All:", at);
+      if (all != std::string::npos) run.ssimAll = std::atof(text.c_str() + all + 4);
+    }
+  }
+  std::remove(raw.c_str());
+  std::remove(log.c_str());
 }
 
 }  // namespace
 
 FloorRun x264Floor(const std::vector<AVFrame*>& pictures, double fps, double seconds, double kbps,
-                   const std::string& preset) {
+                   const std::string& preset, const std::string& scratch) {
   FloorRun run;
   if (pictures.empty()) return run;
   const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
@@ -104,12 +117,10 @@ FloorRun x264Floor(const std::vector<AVFrame*>& pictures, double fps, double sec
   enc->colorspace = AVCOL_SPC_BT709;
   enc->color_primaries = AVCOL_PRI_BT709;
   enc->color_trc = AVCOL_TRC_BT709;
-  enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   enc->thread_count = std::clamp(media_encoder::usableCores(), 1, 8);
   AVDictionary* opts = nullptr;
   av_dict_set(&opts, "preset", preset.c_str(), 0);
   av_dict_set(&opts, "forced-idr", "1", 0);
-  av_dict_set(&opts, "x264-params", "ssim=1", 0);
   const int rc = avcodec_open2(enc, codec, &opts);
   av_dict_free(&opts);
   if (rc < 0) {
@@ -121,8 +132,15 @@ FloorRun x264Floor(const std::vector<AVFrame*>& pictures, double fps, double sec
   const double queued = std::clamp(std::floor(double(128 << 20) / pictureBytes), 3.0, 64.0);
   AVPacket* pkt = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
+  // The stream is kept for the SSIM, measured once the timing is over (the first frames only: what the
+  // filter compares).
+  std::string stream;
+  int kept = 0;
   auto drain = [&] {
-    while (avcodec_receive_packet(enc, pkt) >= 0) av_packet_unref(pkt);
+    while (avcodec_receive_packet(enc, pkt) >= 0) {
+      if (kept++ < kSsimFrames + 16) stream.append(reinterpret_cast<const char*>(pkt->data), size_t(pkt->size));
+      av_packet_unref(pkt);
+    }
   };
   using Clock = std::chrono::steady_clock;
   const int total = static_cast<int>(std::lround(seconds * fps));
@@ -143,17 +161,14 @@ FloorRun x264Floor(const std::vector<AVFrame*>& pictures, double fps, double sec
   const double cpu = selfCpuSeconds() - cpu0;
   av_frame_free(&frame);
   av_packet_free(&pkt);
-  {
-    std::lock_guard<std::mutex> lock(ssimMutex);
-    ssimSeen = -1;
+  avcodec_free_context(&enc);
+  const std::string streamPath = scratch + "/ssim-stream.h264";
+  if (FILE* f = std::fopen(streamPath.c_str(), "wb")) {
+    std::fwrite(stream.data(), 1, stream.size(), f);
+    std::fclose(f);
+    measureSsim(streamPath, pictures, fps, scratch, run);
   }
-  av_log_set_callback(ssimLog);
-  avcodec_free_context(&enc);  // x264 prints its statistics as it closes
-  av_log_set_callback(av_log_default_callback);
-  {
-    std::lock_guard<std::mutex> lock(ssimMutex);
-    run.ssim = ssimSeen;
-  }
+  std::remove(streamPath.c_str());
   run.ok = true;
   run.cpuPerSecond = cpu / seconds;
   run.frames = total;

@@ -17,9 +17,13 @@ struct FloorRun {
   // Pictures sent when as many frame intervals as the recorder's encoder queue holds had passed since they
   // were due: the recorder would have dropped them (here they are encoded all the same).
   int late = 0;
-  double ssim = -1;  // x264's own mean SSIM (luma) of what it encoded against its input; -1: not reported
+  // ffmpeg's ssim filter on the decoded stream against the pictures it was encoded from (luma and all
+  // planes, over the first kSsimFrames frames); -1: not measured.
+  double ssimY = -1, ssimAll = -1;
 };
-// `preset`: the one the recorder chooses for these pictures (the library logs it).
+inline constexpr int kSsimFrames = 300;
+// `preset`: the one the recorder chooses for these pictures (the library logs it). `scratch`: a folder for
+// the SSIM's files (the encoded stream and the pictures, removed after).
 FloorRun x264Floor(const std::vector<AVFrame*>& pictures, double fps, double seconds, double kbps,
-                   const std::string& preset = "veryfast");
+                   const std::string& preset, const std::string& scratch);
 }

@@ -326,6 +326,14 @@ void printOffsets(const char* label, const Offsets& o) {
               label, o.mean, o.min, o.max, o.paired, o.beeps);
 }
 
+std::string ssimText(const FloorRun& f) {
+  if (f.ssimAll < 0) return "SSIM not measured (ffmpeg's ssim filter failed)";
+  char text[160];
+  std::snprintf(text, sizeof text, "SSIM %.4f (Y %.4f; ffmpeg's ssim filter against the source pictures, first %d frames)",
+                f.ssimAll, f.ssimY, kSsimFrames);
+  return text;
+}
+
 double mb(double bytes) { return bytes / (1024.0 * 1024.0); }
 
 void printStop(const char* label, const Recording& r) {
@@ -362,7 +370,7 @@ int driver(double seconds, bool longRun) {
     failed |= !rec.ok || !cli.ok;
     // 2. x264 alone on the same scene's pictures (it repeats every two seconds).
     std::vector<AVFrame*> pictures = grabPictures(60, kFps);
-    floor = x264Floor(pictures, kFps, seconds, kKbps, rec.preset == "?" ? "veryfast" : rec.preset);
+    floor = x264Floor(pictures, kFps, seconds, kKbps, rec.preset == "?" ? "veryfast" : rec.preset, d.out.string());
     for (AVFrame*& f : pictures) av_frame_free(&f);
     if (rec.ok) {
       std::printf("1. recorder: CPU %.3f s per recorded second (%.1f ms a frame in the file), %ld frames of %.0f "
@@ -383,8 +391,8 @@ int driver(double seconds, bool longRun) {
     }
     if (floor.ok && rec.ok)
       std::printf("2. x264 floor (%s, %.0f kbit/s, same threads, the scene's pictures in YUV 4:2:0): CPU %.3f s "
-                  "per second, %d of %d pictures too late, SSIM %.4f; recorder = %.2f x floor (target 1.05)\n",
-                  rec.preset.c_str(), kKbps, floor.cpuPerSecond, floor.late, floor.frames, floor.ssim,
+                  "per second, %d of %d pictures too late, %s; recorder = %.2f x floor (target 1.05)\n",
+                  rec.preset.c_str(), kKbps, floor.cpuPerSecond, floor.late, floor.frames, ssimText(floor).c_str(),
                   rec.cpu / seconds / floor.cpuPerSecond);
     else
       std::printf("2. x264 floor: no pictures or no x264\n");
@@ -408,12 +416,12 @@ int driver(double seconds, bool longRun) {
                     r.grabDropped + r.queueDropped, r.encoderDropped, r.cpu / seconds, r.usage.maxRssMB, r.preset.c_str());
       // x264 alone on the same pictures: whether the encoding can keep up at all.
       std::vector<AVFrame*> pictures = grabPictures(16, kFps, big.name());
-      for (const std::string preset : {std::string("veryfast"), r.preset}) {
-        const FloorRun f = x264Floor(pictures, kFps, seconds, kKbps, preset);
+      for (const std::string& preset : {std::string("veryfast"), r.preset}) {
+        const FloorRun f = x264Floor(pictures, kFps, seconds, kKbps, preset, d.out.string());
         if (f.ok)
           std::printf("   x264 alone at 4K, %s: CPU %.3f s per second, %d of %d pictures too late for the recorder's "
-                      "queue, SSIM %.4f\n",
-                      preset.c_str(), f.cpuPerSecond, f.late, f.frames, f.ssim);
+                      "queue, %s\n",
+                      preset.c_str(), f.cpuPerSecond, f.late, f.frames, ssimText(f).c_str());
         if (preset == r.preset) break;
       }
       for (AVFrame*& p : pictures) av_frame_free(&p);
@@ -436,6 +444,15 @@ int driver(double seconds, bool longRun) {
                   "%ld, encoder dropped %ld), CPU %.3f s per recorded second, peak memory %.0f MB, preset %s\n",
                   r.file.frames, r.expected(), std::max(0.0, r.expected() - double(r.file.frames)),
                   r.grabDropped + r.queueDropped, r.encoderDropped, r.cpu / seconds, r.usage.maxRssMB, r.preset.c_str());
+    if (r.ok && r.preset != rec.preset) {
+      // Its SSIM at 1080p, on the scene's pictures of 2.
+      std::vector<AVFrame*> pictures = grabPictures(60, kFps);
+      const FloorRun f = x264Floor(pictures, kFps, seconds, kKbps, r.preset, d.out.string());
+      for (AVFrame*& p : pictures) av_frame_free(&p);
+      if (f.ok) std::printf("    x264 alone at 1080p, %s: %s\n", r.preset.c_str(), ssimText(f).c_str());
+    } else if (r.ok) {
+      std::printf("    (its preset's SSIM at 1080p: as in 2)\n");
+    }
   }
   fs::remove(d.out / "item3b.mp4", ec);
 

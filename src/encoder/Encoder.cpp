@@ -102,6 +102,7 @@ class Session {
   void videoLoop();
   void audioLoop();
   void receivePackets(AVCodecContext* enc, AVPacket* pkt, bool video);
+  void submitVideo(AVFrame* yuv, AVPacket* pkt, int64_t pts, bool keyFrame, int64_t& lastPts);
   void sendAudio(AVAudioFifo* fifo, AVFrame* frame, AVPacket* pkt, int samples, int64_t& sent);
   void workerEnded();
   int refuse(int code);
@@ -161,18 +162,33 @@ int Session::openVideoEncoder(const AVOutputFormat* ofmt) {
   videoFrameMs_ = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), kMs));
   venc_->gop_size = std::max(1, static_cast<int>(std::lround(2 * fps)));
   if (s_.videoKbps > 0) venc_->bit_rate = static_cast<int64_t>(s_.videoKbps * 1000);
+  if (venc_->bit_rate > 0 && s_.limitMegabytes > 0) {
+    // Split by size: the cut is decided as a frame goes in, counting the frames still inside the encoder
+    // (20 and more) at the bit rate. Left to itself x264 spends up to three times that at the start of a
+    // busy picture, so the encoder is held to the bit rate, with a buffer of at most 1/8 of the limit.
+    venc_->rc_max_rate = venc_->bit_rate;
+    venc_->rc_buffer_size = static_cast<int>(std::min<int64_t>(venc_->bit_rate, int64_t{s_.limitMegabytes} * 1000000));
+  }
   venc_->color_range = AVCOL_RANGE_MPEG;
   venc_->colorspace = AVCOL_SPC_BT709;
   venc_->color_primaries = AVCOL_PRI_BT709;
   venc_->color_trc = AVCOL_TRC_BT709;
   if (ofmt->flags & AVFMT_GLOBALHEADER) venc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* opts = nullptr;
-  const PresetChoice choice = choosePreset(venc_->width, venc_->height, fps, usableCores());
+  PresetChoice choice = choosePreset(venc_->width, venc_->height, fps, usableCores());
+  EncoderDelay delay = limitDelay(choice.preset, choice.threads, fps);
+  // Fewer threads than the choice counted on: the preset is chosen again for them.
+  if (delay.threads < choice.threads) {
+    choice = choosePreset(venc_->width, venc_->height, fps, delay.threads);
+    delay = limitDelay(choice.preset, choice.threads, fps);
+  }
   av_dict_set(&opts, "preset", choice.preset, 0);
   av_dict_set(&opts, "forced-idr", "1", 0);
-  venc_->thread_count = choice.threads;
-  log("%s: %dx%d at %.3g fps, x264 preset \"%s\" on %d threads", s_.path.c_str(), venc_->width, venc_->height, fps,
-      choice.preset, choice.threads);
+  const std::string params = "sync-lookahead=0:rc-lookahead=" + std::to_string(delay.lookahead);
+  av_dict_set(&opts, "x264-params", params.c_str(), 0);
+  venc_->thread_count = delay.threads;
+  log("%s: %dx%d at %.3g fps, x264 preset \"%s\" on %d threads (%d frames held)", s_.path.c_str(), venc_->width,
+      venc_->height, fps, choice.preset, delay.threads, delay.frames);
   int rc = avcodec_open2(venc_, codec, &opts);
   av_dict_free(&opts);
   return rc;
@@ -470,17 +486,6 @@ void Session::videoLoop() {
       videoQueuedBytes_ -= f.bytes;
     }
     if (!writer_->failed() && av_frame_make_writable(yuv) >= 0) {
-      if (f.yuv) {
-        const int w = evenUp(f.width), h = evenUp(f.height);
-        const uint8_t* y = f.data.get();
-        const uint8_t* u = y + size_t(w) * h;
-        const uint8_t* v = u + size_t(w / 2) * (h / 2);
-        av_image_copy_plane(yuv->data[0], yuv->linesize[0], y, w, w, h);
-        av_image_copy_plane(yuv->data[1], yuv->linesize[1], u, w / 2, w / 2, h / 2);
-        av_image_copy_plane(yuv->data[2], yuv->linesize[2], v, w / 2, w / 2, h / 2);
-      } else {
-        scaler.convert(f.data.get(), size_t{4} * f.width, f.width, f.height, yuv);
-      }
       int64_t pts = av_rescale_q(f.ptsMs, kMs, venc_->time_base);
       if (lastPts != INT64_MIN && pts <= lastPts) {
         // A constant-rate file follows the stamps: a frame on a slot already taken is dropped (a longer
@@ -492,14 +497,47 @@ void Session::videoLoop() {
         }
         pts = lastPts + 1;
       }
-      lastPts = pts;
-      const int64_t ptsMs = av_rescale_q(pts, venc_->time_base, kMs);
-      yuv->pts = pts;
-      yuv->pict_type = writer_->wantKeyFrame(ptsMs) ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-      int rc = avcodec_send_frame(venc_, yuv);
-      writer_->videoSubmitted(ptsMs);
-      if (rc >= 0) storeMax(encodedMs_, ptsMs + videoFrameMs_);
-      receivePackets(venc_, pkt, true);
+      // Until the new picture is converted, `yuv` holds the one before: where frames are missing at a cut it
+      // goes in again, so that the part that ends keeps its picture up to the cut, as long as its sound.
+      // The frames just before the cut then come at the frame rate: x264 takes a frame's decode time from the
+      // stamp of a frame that went in earlier (as many as it reorders), and the parts' decode times stay
+      // in step with their pictures.
+      const int64_t frame = videoFrameTicks_;
+      auto gapBefore = [&](int64_t at) { return lastPts != INT64_MIN && 2 * (at - lastPts) > 3 * frame; };
+      auto fillUpTo = [&](int64_t cut) {
+        for (int64_t k = venc_->has_b_frames + 1; k >= 1; k--)
+          if (2 * (cut - k * frame - lastPts) > frame) submitVideo(yuv, pkt, cut - k * frame, false, lastPts);
+      };
+      while (gapBefore(pts)) {
+        // A time cut in the gap is made on its grid point, with the picture from before the gap.
+        const std::optional<int64_t> gridMs = writer_->timeCutDue(av_rescale_q(pts, venc_->time_base, kMs));
+        if (!gridMs) break;
+        const int64_t cut = std::max(av_rescale_q_rnd(*gridMs, kMs, venc_->time_base, AV_ROUND_UP), lastPts + frame);
+        if (2 * (pts - cut) < frame) break;  // the frame itself falls on the grid point
+        fillUpTo(cut);
+        const bool key = writer_->wantKeyFrame(av_rescale_q(cut, venc_->time_base, kMs));
+        submitVideo(yuv, pkt, cut, key, lastPts);
+        if (!key) break;
+      }
+      const bool key = writer_->wantKeyFrame(av_rescale_q(pts, venc_->time_base, kMs));
+      if (key && gapBefore(pts)) fillUpTo(pts);
+      if (av_frame_make_writable(yuv) < 0) {
+        std::lock_guard<std::mutex> lock(videoMutex_);
+        framePool_.push_back(std::move(f));
+        continue;
+      }
+      if (f.yuv) {
+        const int w = evenUp(f.width), h = evenUp(f.height);
+        const uint8_t* y = f.data.get();
+        const uint8_t* u = y + size_t(w) * h;
+        const uint8_t* v = u + size_t(w / 2) * (h / 2);
+        av_image_copy_plane(yuv->data[0], yuv->linesize[0], y, w, w, h);
+        av_image_copy_plane(yuv->data[1], yuv->linesize[1], u, w / 2, w / 2, h / 2);
+        av_image_copy_plane(yuv->data[2], yuv->linesize[2], v, w / 2, w / 2, h / 2);
+      } else {
+        scaler.convert(f.data.get(), size_t{4} * f.width, f.width, f.height, yuv);
+      }
+      submitVideo(yuv, pkt, pts, key, lastPts);
     }
     std::lock_guard<std::mutex> lock(videoMutex_);
     // The pool keeps buffers of the set size: a larger frame's buffer goes.
@@ -515,6 +553,18 @@ void Session::videoLoop() {
     framePool_.clear();
   }
   workerEnded();
+}
+
+// Hands the picture to the encoder stamped `pts` (a key frame where a cut falls) and writes what comes out.
+void Session::submitVideo(AVFrame* yuv, AVPacket* pkt, int64_t pts, bool keyFrame, int64_t& lastPts) {
+  const int64_t ptsMs = av_rescale_q(pts, venc_->time_base, kMs);
+  yuv->pts = pts;
+  yuv->pict_type = keyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+  const int rc = avcodec_send_frame(venc_, yuv);
+  writer_->videoSubmitted(ptsMs);
+  if (rc >= 0) storeMax(encodedMs_, ptsMs + videoFrameMs_);
+  receivePackets(venc_, pkt, true);
+  lastPts = pts;
 }
 
 void Session::sendAudio(AVAudioFifo* fifo, AVFrame* frame, AVPacket* pkt, int samples, int64_t& sent) {

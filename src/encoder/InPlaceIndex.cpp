@@ -575,6 +575,7 @@ InPlaceResult finishInPlace(int fd, const std::vector<InPlaceTrack>& origins) {
     if (b.type == fourcc("mdat") || b.type == fourcc("mfra")) break;
     validEnd = b.offset + b.size;
   }
+  res.fragments = int64_t(moofOffsets.size());
   if (moofOffsets.empty()) {
     res.rc = AVERROR_INVALIDDATA;
     return res;
@@ -631,6 +632,70 @@ InPlaceResult finishInPlace(int fd, const std::vector<InPlaceTrack>& origins) {
   res.indexBytes = int64_t(index.size());
   res.fileBytes = validEnd + res.indexBytes;
   return res;
+}
+
+namespace {
+
+// Whether the box at `offset` (a moov) holds an mvex: the index of a fragmented file.
+bool holdsFragmentDefaults(int fd, const TopBox& moov) {
+  int64_t at = moov.offset + moov.header;
+  const int64_t end = moov.offset + moov.size;
+  while (at + 8 <= end) {
+    uint8_t h[8];
+    if (preadAll(fd, h, 8, at) < 0) return false;
+    const int64_t size = rd32(h);
+    if (rd32(h + 4) == fourcc("mvex")) return true;
+    if (size < 8) return false;
+    at += size;
+  }
+  return false;
+}
+
+}  // namespace
+
+InPlaceResult resumeInPlace(int fd, const std::vector<InPlaceTrack>& tracks) {
+  InPlaceResult res;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    res.rc = AVERROR(errno);
+    return res;
+  }
+  const int64_t fileSize = st.st_size;
+  std::vector<TopBox> top;
+  int64_t at = 0;
+  while (at + 8 <= fileSize) {
+    uint8_t h[16];
+    if ((res.rc = preadAll(fd, h, 8, at)) < 0) return res;
+    int64_t size = rd32(h), header = 8;
+    if (size == 1) {
+      if (at + 16 > fileSize || preadAll(fd, h + 8, 8, at + 8) < 0) break;
+      size = int64_t(rd64(h + 8));
+      header = 16;
+    }
+    if (size < header || size > fileSize - at) break;
+    top.push_back({rd32(h + 4), at, size, header});
+    at += size;
+  }
+  std::vector<const TopBox*> moovs;
+  for (const TopBox& b : top)
+    if (b.type == fourcc("moov")) moovs.push_back(&b);
+  const bool wholeTail = !top.empty() && top.back().offset + top.back().size == fileSize;
+  if (moovs.size() == 1 && !holdsFragmentDefaults(fd, *moovs[0])) {
+    res.fileBytes = fileSize;  // finished already
+    return res;
+  }
+  if (moovs.size() == 2 && moovs[1] == &top.back() && wholeTail && !holdsFragmentDefaults(fd, *moovs[1])) {
+    // The index is there: what its writer had still to free goes, last fragment first.
+    static const uint8_t kFree[4] = {'f', 'r', 'e', 'e'};
+    for (auto it = top.rbegin(); it != top.rend() && res.rc == 0; ++it)
+      if (it->type == fourcc("moof")) res.rc = pwriteAll(fd, kFree, 4, it->offset + 4);
+    if (res.rc == 0) res.rc = pwriteAll(fd, kFree, 4, moovs[0]->offset + 4);
+    if (res.rc == 0 && ::fdatasync(fd) != 0 && errno != EINVAL) res.rc = AVERROR(errno);
+    res.fileBytes = fileSize;
+    res.indexBytes = moovs[1]->size;
+    return res;
+  }
+  return finishInPlace(fd, tracks);
 }
 
 }  // namespace media_encoder

@@ -24,10 +24,16 @@ struct InPlaceResult {
   int64_t fileBytes = 0;    // size of the finished file
   int64_t indexBytes = 0;   // size of the index written
   int64_t droppedBytes = 0; // a cut-short last fragment taken off the end
+  int64_t fragments = -1;   // whole fragments found (-1: the file was not read that far)
 };
 
 // `fd` is open for reading and writing; `tracks` is in the order of the file's tracks.
 InPlaceResult finishInPlace(int fd, const std::vector<InPlaceTrack>& tracks);
+
+// The same for a file whose writer may have died at any moment, its finish included: a file already finished
+// is left as it is (rc 0), one whose index was written but whose fragments were not all freed is freed to the
+// end, any other is finished as above.
+InPlaceResult resumeInPlace(int fd, const std::vector<InPlaceTrack>& tracks);
 
 // Bytes the index of a file with this many samples will take at most (reserve it before it is needed).
 int64_t indexBytesFor(int64_t samples);

@@ -11,6 +11,7 @@
 
 #include "Encoder.h"
 #include "EncoderLog.h"
+#include "RecordingMarker.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -175,6 +176,22 @@ int32_t apiEncoderClose(MediaEncoder* h) {
     media_encoder::log("unexpected failure while closing");
   }
   return 0;
+}
+
+int32_t apiEncoderRecoverFolder(const char* utf8Folder, EncoderRecoveredCallback callback, void* context) {
+  if (!utf8Folder || !*utf8Folder) return MEDIA_ENCODER_EARG;
+  try {
+    const auto recovered = media_encoder::recoverFolder(utf8Folder);
+    if (callback)
+      for (const auto& r : recovered) callback(context, r.path.c_str(), r.seconds, r.bytes, r.video ? 1 : 0);
+    return static_cast<int32_t>(recovered.size());
+  } catch (const std::bad_alloc&) {
+    media_encoder::log("out of memory");
+    return MEDIA_ENCODER_ENOMEM;
+  } catch (...) {
+    media_encoder::log("unexpected failure while finishing recordings cut short");
+    return 0;
+  }
 }
 
 }  // extern "C"

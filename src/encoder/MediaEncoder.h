@@ -87,6 +87,16 @@
  * $XDG_CACHE_HOME, or ~/.cache), and a log line names where it went; apiEncoderGetOutputPath then answers
  * that place. In every case apiEncodeIsDone still comes to 1.
  *
+ * Recordings cut short: while MP4, MOV, M4V or M4A files are written, a hidden ".<first file's name>.recording"
+ * beside the first file marks the recording (its files, and how to finish them), locked by the recording
+ * process; the recording's end removes it. A process killed (or a power cut) leaves the mark and fragmented
+ * files. apiEncoderRecoverFolder finishes in place each recording so marked in the folder that no running
+ * process records, removes its mark and calls back once per recording: its first file still there, the
+ * seconds of all its files together, the bytes of that file and whether it has pictures (1) or not (0). A
+ * mark whose files are all gone is removed; a mark that cannot be read is left alone; a file that holds no
+ * whole fragment (killed before its first) is removed; each case is logged. Answers how many recordings
+ * were called back, or MEDIA_ENCODER_EARG without a folder.
+ *
  * apiEncoderGetEncodedTimestamp: milliseconds of media handed to the encoders so far, all files of the
  * recording together. apiEncoderGetFileSize: bytes that reached the files so far, all files together.
  */
@@ -163,6 +173,11 @@ MEDIA_ENCODER_API int32_t apiEncoderSetRescueFolder(MediaEncoder* h, const char*
 /* Where the recording's latest file is now (after a rescue, where it was saved): copied into buf with its
  * terminating 0 when it fits in size bytes; answers the path's length in bytes (0 before a file was opened). */
 MEDIA_ENCODER_API int32_t apiEncoderGetOutputPath(MediaEncoder* h, char* buf, int32_t size);
+
+typedef void (*EncoderRecoveredCallback)(void* context, const char* utf8Path, double seconds, int64_t bytes,
+                                         int32_t hasVideo);
+MEDIA_ENCODER_API int32_t apiEncoderRecoverFolder(const char* utf8Folder, EncoderRecoveredCallback callback,
+                                                  void* context);
 
 #ifdef __cplusplus
 }

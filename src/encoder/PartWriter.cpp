@@ -139,7 +139,13 @@ int PartWriter::open(AVCodecContext* video, AVCodecContext* audio) {
   int idx = 0;
   if (video_) videoIndex_ = idx++;
   if (audio_) audioIndex_ = idx++;
-  return openPart(firstPath_, 0, 0, 0);
+  if (container_.fragmented) marker_ = RecordingMarker::create(firstPath_);
+  const int rc = openPart(firstPath_, 0, 0, 0);
+  if (rc < 0 && marker_) {
+    marker_->remove();
+    marker_.reset();
+  }
+  return rc;
 }
 
 int PartWriter::openPart(const std::string& path, int64_t startMs, int64_t videoOffset, int64_t audioOffset) {
@@ -170,12 +176,13 @@ int PartWriter::openPart(const std::string& path, int64_t startMs, int64_t video
   }
   oc->pb = file->io();
   oc->flags |= AVFMT_FLAG_CUSTOM_IO;
+  if (marker_) marker_->partOpened(path);
   AVDictionary* opts = nullptr;
   if (container_.fragmented) {
     // Fragments carry absolute decode times (frag_discont without edit lists), so a file cut short keeps its
     // streams in step; the index written at the end restores a normal layout.
     av_dict_set(&opts, "movflags", "frag_keyframe+empty_moov+default_base_moof+frag_discont", 0);
-    av_dict_set(&opts, "frag_duration", "1000000", 0);
+    av_dict_set(&opts, "frag_duration", "100000", 0);
     av_dict_set(&opts, "use_editlist", "0", 0);
     oc->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
   }
@@ -217,7 +224,11 @@ void PartWriter::closePart() {
   oc->pb = nullptr;
   if (rc >= 0) rc = ioRc;
   if (rc < 0) fail(rc, "ending");
-  if (container_.fragmented) finishFragmented();
+  if (container_.fragmented) {
+    const bool finished = finishFragmented();
+    if (finished && marker_) marker_->partDone();
+    allFinished_ = allFinished_ && finished;
+  }
   avformat_free_context(oc);
   part_.oc = nullptr;
   part_.file->releaseReserve();
@@ -241,21 +252,29 @@ void PartWriter::closePart() {
   updateTotal();
 }
 
-// The normal index, written after the fragments; without it the file stays fragmented (and readable).
-void PartWriter::finishFragmented() {
-  std::vector<InPlaceTrack> tracks;
+// Time 0 of the current file in each track's own time scale: the shift its fragments were written with.
+std::vector<int64_t> PartWriter::trackOrigins() const {
+  std::vector<int64_t> ticks;
   for (AVCodecContext* enc : {video_, audio_}) {
     if (!enc) continue;
-    const AVRational streamTb = part_.oc->streams[tracks.size()]->time_base;
+    const AVRational streamTb = part_.oc->streams[ticks.size()]->time_base;
     const int64_t shift = part_.shiftMs < 0 ? 0 : av_rescale_q_rnd(part_.shiftMs, kMs, enc->time_base, AV_ROUND_UP);
-    tracks.push_back({av_rescale_q(shift, enc->time_base, streamTb)});
+    ticks.push_back(av_rescale_q(shift, enc->time_base, streamTb));
   }
+  return ticks;
+}
+
+// The normal index, written after the fragments; without it the file stays fragmented (and readable).
+bool PartWriter::finishFragmented() {
+  std::vector<InPlaceTrack> tracks;
+  for (int64_t t : trackOrigins()) tracks.push_back({t});
   const InPlaceResult r = finishInPlace(part_.file->fd(), tracks);
   if (r.rc < 0)
     log("%s is kept fragmented: its index could not be written (%s)", part_.path.c_str(), errorText(r.rc).c_str());
   else if (r.droppedBytes > 0)
     log("%s: a cut-short last fragment (%lld bytes) was left out", part_.path.c_str(),
         static_cast<long long>(r.droppedBytes));
+  return r.rc >= 0;
 }
 
 // The file lost its last name while it was written (its folder was removed): what it holds is copied from
@@ -471,7 +490,10 @@ int PartWriter::writeToPart(AVPacket* pkt, bool video) {
   if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= offset;
   if (pkt->dts != AV_NOPTS_VALUE) pkt->dts -= offset;
   if (container_.fragmented) {
-    if (part_.shiftMs < 0) part_.shiftMs = chooseShiftMs(pkt, video);
+    if (part_.shiftMs < 0) {
+      part_.shiftMs = chooseShiftMs(pkt, video);
+      if (marker_) marker_->partOrigins(trackOrigins());
+    }
     const int64_t shift = av_rescale_q_rnd(part_.shiftMs, kMs, tb, AV_ROUND_UP);
     pkt->pts += shift;
     pkt->dts += shift;
@@ -489,7 +511,10 @@ int PartWriter::writeToPart(AVPacket* pkt, bool video) {
   av_packet_rescale_ts(pkt, tb, st->time_base);
   const int size = pkt->size;
   const int64_t endTicks = (pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts) + std::max<int64_t>(pkt->duration, video ? 1 : 0);
-  int rc = av_interleaved_write_frame(part_.oc, pkt);
+  // A fragmented file takes each stream in its own order: a sound packet is not held for the video's
+  // encoder delay (it would be lost with it), the fragments interleave the two.
+  int rc = container_.fragmented ? av_write_frame(part_.oc, pkt) : av_interleaved_write_frame(part_.oc, pkt);
+  if (container_.fragmented) av_packet_unref(pkt);
   if (rc >= 0 && part_.oc->pb->error < 0) rc = part_.oc->pb->error;
   if (rc < 0) {
     fail(rc, "writing");
@@ -516,16 +541,30 @@ bool PartWriter::wantKeyFrame(int64_t ptsMs) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (failed_ || !open_ || ptsMs <= decidedStartMs_) return false;
   bool cut = limits_.ms > 0 && ptsMs - nominalStartMs_ >= limits_.ms;
-  if (!cut && limits_.bytes > 0 && pendingCuts_.empty() && heldVideo_.empty()) {
-    // What the file is heading for: written, handed to the muxer and held here, plus the frames still inside
-    // the encoder at the recent size of a frame (at least the bit rate's), with their sound.
+  if (!cut && limits_.bytes > 0) {
+    // What the file the frames now handed over belong to is heading for: what is written, handed to the
+    // muxer and held here, plus its frames still inside the encoder (20 and more) at the recent size of a
+    // frame (at least the bit rate's), with their sound. A file whose first frame has not come out of the
+    // encoder yet is all inside it.
     const double fps = video_->framerate.num > 0 ? av_q2d(video_->framerate) : 30;
-    const int64_t inFlight = std::max<int64_t>(0, framesSubmitted_ - videoPacketsOut_);
     const double frameBytes = std::max(frameBytesEma_, double(video_->bit_rate) / 8 / fps);
     const double soundBytes = audio_ ? double(audio_->bit_rate) / 8 / fps : 0;
-    cut = partBytes() + int64_t(double(inFlight + 1) * (frameBytes + soundBytes)) >= limits_.bytes;
+    const int64_t inFlight = std::max<int64_t>(0, framesSubmitted_ - videoPacketsOut_);
+    int64_t heading;
+    if (!pendingCuts_.empty()) {
+      heading = part_.headerBytes + int64_t(double(framesSinceCut_ + 1) * (frameBytes + soundBytes));
+    } else if (!heldVideo_.empty()) {
+      int64_t held = 0;
+      for (const AVPacket* p : heldVideo_) held += p->size;
+      heading = part_.headerBytes + held + int64_t(double(heldVideo_.size()) * soundBytes) +
+                int64_t(double(inFlight + 1) * (frameBytes + soundBytes));
+    } else {
+      heading = partBytes() + int64_t(double(inFlight + 1) * (frameBytes + soundBytes));
+    }
+    cut = heading >= limits_.bytes;
   }
   if (cut) {
+    framesSinceCut_ = 0;
     pendingCuts_.push_back(ptsMs);
     decidedStartMs_ = ptsMs;
     // Time cuts keep to their grid: a frame dropped before a cut makes that part start late, not every later
@@ -537,10 +576,18 @@ bool PartWriter::wantKeyFrame(int64_t ptsMs) {
   return cut;
 }
 
+std::optional<int64_t> PartWriter::timeCutDue(int64_t ptsMs) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (failed_ || !open_ || limits_.ms <= 0 || ptsMs <= decidedStartMs_ || ptsMs - nominalStartMs_ < limits_.ms)
+    return std::nullopt;
+  return nominalStartMs_ + limits_.ms;
+}
+
 void PartWriter::videoSubmitted(int64_t ptsMs) {
   std::lock_guard<std::mutex> lock(mutex_);
   submittedMs_ = std::max(submittedMs_, ptsMs);
   framesSubmitted_++;
+  framesSinceCut_++;
   drainAudio(false);
 }
 
@@ -681,6 +728,11 @@ int PartWriter::finish() {
   if (!open_) return failed_ ? -1 : 0;
   drainAudio(true);
   closePart();
+  // A file that could not be finished keeps its mark: the next recovery tries again.
+  if (marker_) {
+    if (allFinished_) marker_->remove();
+    marker_.reset();
+  }
   return failed_ ? -1 : 0;
 }
 

@@ -17,6 +17,7 @@
 
 #include "Container.h"
 #include "OutputFile.h"
+#include "RecordingMarker.h"
 
 extern "C" {
 #include <libavutil/rational.h>
@@ -44,6 +45,8 @@ class PartWriter {
 
   // Video thread: answers whether the frame stamped ptsMs must be a key frame (a cut falls on it).
   bool wantKeyFrame(int64_t ptsMs);
+  // Video thread: where a time cut is due by the frame stamped ptsMs, the point of the limit's grid it falls on.
+  std::optional<int64_t> timeCutDue(int64_t ptsMs) const;
   // Video thread: the frame stamped ptsMs has been handed to the encoder.
   void videoSubmitted(int64_t ptsMs);
   // Pushing thread: a frame stamped ptsMs waits in the queue for the encoder. Sound is held for the video
@@ -99,7 +102,8 @@ class PartWriter {
 
   int openPart(const std::string& path, int64_t startMs, int64_t videoOffset, int64_t audioOffset);
   void closePart();
-  void finishFragmented();
+  bool finishFragmented();
+  std::vector<int64_t> trackOrigins() const;
   void rescue();
   void updateReserve();
   void noteRate(int64_t ms);
@@ -134,6 +138,9 @@ class PartWriter {
   bool open_ = false;
   int partNumber_ = 1;
   std::vector<std::string> paths_;
+  // Fragmented files: the mark that lets a recording cut short by a crash be finished later.
+  std::unique_ptr<RecordingMarker> marker_;
+  bool allFinished_ = true;
   std::string rescueFolder_;
   int64_t closedBytes_ = 0;
   std::deque<int64_t> pendingCuts_;  // key frames forced for cuts, not yet out of the encoder
@@ -141,6 +148,7 @@ class PartWriter {
   int64_t nominalStartMs_ = 0;      // where that file should have started on the time limit's grid
   int64_t submittedMs_ = INT64_MIN;
   int64_t framesSubmitted_ = 0, videoPacketsOut_ = 0;
+  int64_t framesSinceCut_ = 0;  // handed to the encoder since the latest cut was decided
   double frameBytesEma_ = 0;  // recent size of an encoded frame
   struct RateSample {
     int64_t ms, bytes;

@@ -3,6 +3,8 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <thread>
 
 namespace media_encoder {
@@ -17,6 +19,18 @@ PresetChoice choosePreset(int width, int height, double fps, int cores) {
   else if (need <= encoding * kSuperfastPixelsPerThread)
     preset = "superfast";
   return {preset, threads};
+}
+
+EncoderDelay limitDelay(const char* preset, int threads, double fps) {
+  const bool ultrafast = std::strcmp(preset, "ultrafast") == 0;
+  const int bframes = ultrafast ? 0 : 3;
+  const int presetLookahead = std::strcmp(preset, "veryfast") == 0 ? 10 : 0;
+  const int bound = std::max(1, int(std::floor(kMaxEncoderDelaySeconds * (fps > 0 ? fps : 30))));
+  const int fixed = bframes + 1;
+  const int t = std::clamp(bound - fixed + 1, 1, std::max(threads, 1));
+  const int spare = std::max(0, bound - (t - 1) - fixed);
+  const int lookahead = presetLookahead > 0 ? std::min(presetLookahead, bframes + spare) : 0;
+  return {t, lookahead, (t - 1) + fixed + std::max(0, lookahead - bframes)};
 }
 
 int usableCores() {

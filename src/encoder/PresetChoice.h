@@ -21,6 +21,20 @@ inline constexpr int kMaxPresetThreads = 8;
 // threads where there are more than two; at most eight run x264.
 PresetChoice choosePreset(int width, int height, double fps, int cores);
 
+// What x264 holds before a frame comes out is lost when the process is killed: the frames in its threads,
+// its b-frames and its look-ahead. These are bounded to about this much of the recording.
+inline constexpr double kMaxEncoderDelaySeconds = 0.3;
+
+struct EncoderDelay {
+  int threads;    // x264's thread count, at most the one asked
+  int lookahead;  // x264's rc-lookahead (sync-lookahead is 0)
+  int frames;     // frames held before the first comes out
+};
+
+// Frames held = (threads - 1) + (b-frames + 1) + the look-ahead beyond the b-frames; the threads are kept as
+// far as the bound allows, then the look-ahead up to the preset's own.
+EncoderDelay limitDelay(const char* preset, int threads, double fps);
+
 // The CPUs of the process's affinity mask (what `taskset` allows), at least 1.
 int usableCores();
 

@@ -242,6 +242,18 @@ void EncodeManager::stopEncoderEncode() {
   handle = nullptr;
 }
 
+std::vector<RecoveredRecording> EncodeManager::recoverUnfinished(const std::string& folder) {
+  std::vector<RecoveredRecording> out;
+  apiEncoderRecoverFolder(
+      folder.c_str(),
+      [](void* context, const char* path, double seconds, int64_t bytes, int32_t hasVideo) {
+        static_cast<std::vector<RecoveredRecording>*>(context)->push_back(
+            {path, seconds, static_cast<double>(bytes), hasVideo != 0});
+      },
+      &out);
+  return out;
+}
+
 std::string EncodeManager::savedPath() {
   std::lock_guard<std::mutex> lock(mutex_);
   return savedPath_;

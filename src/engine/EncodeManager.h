@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "encoder/MediaEncoder.h"
 #include "platform/capture/SampleBuffer.h"
@@ -48,6 +49,14 @@ struct EncoderLibraryCalls {
   decltype(&::apiEncoderGetFileSize) apiEncoderGetFileSize = ::apiEncoderGetFileSize;
   decltype(&::apiEncoderSetRescueFolder) apiEncoderSetRescueFolder = ::apiEncoderSetRescueFolder;
   decltype(&::apiEncoderGetOutputPath) apiEncoderGetOutputPath = ::apiEncoderGetOutputPath;
+};
+
+// A recording a process cut short (killed, the power cut) left unfinished, finished at a later launch.
+struct RecoveredRecording {
+  std::string path;  // its first file
+  double seconds = 0;
+  double size = 0;   // bytes of that file
+  bool isVideo = true;
 };
 
 // Width and height in pixels, as doubles.
@@ -86,6 +95,9 @@ class EncodeManager {
   void stopEncoderAudio();
 
   uint64_t nTotalAudiosize() const { return nTotalAudiosize_.load(); }
+
+  // Finishes in place the recordings left unfinished in the folder that no running process records.
+  static std::vector<RecoveredRecording> recoverUnfinished(const std::string& folder);
 
   MediaEncoder* handle = nullptr;  // 0: none
   // The picture settings are also written by the camera queue while the camera panel waits.

@@ -239,13 +239,16 @@ void QVRecordScreenWindowController::startRecorderScreen(const ScreenDescription
     selectedScreen = s;
   }
 
-  ui::Weak<ui::Responder> self(this);
-  eventMonitor = ui::Event::addLocalMonitorForEventsMatchingMask(ui::EventMaskBit::KeyDown, [self](const ui::Event& e) {
-    auto* controller = static_cast<QVRecordScreenWindowController*>(self.get());
-    return controller ? controller->keyHandler(e) : &e;
-  });
-
-  AppDelegate::sharedInstance()->recordWC = this;
+  // With the whole screen, the other screens' controllers stay hidden and take no keys: a Return would run the
+  // confirmation again (their screen's start may already be under way).
+  if (!fullScreen || isChosen || !chosen) {
+    ui::Weak<ui::Responder> self(this);
+    eventMonitor = ui::Event::addLocalMonitorForEventsMatchingMask(ui::EventMaskBit::KeyDown, [self](const ui::Event& e) {
+      auto* controller = static_cast<QVRecordScreenWindowController*>(self.get());
+      return controller ? controller->keyHandler(e) : &e;
+    });
+    AppDelegate::sharedInstance()->recordWC = this;
+  }
   if (fullScreen && isChosen) {
     QVClipView* target = targetView();
     target->handleMouseMoved(nullptr);
@@ -589,6 +592,22 @@ void QVRecordScreenWindowController::startRecording() {
   setEnabled(app->audioExtensionBox, false);
   setEnabled(app->captrueItemBox, false);
 
+  // The controllers of the screens not recorded go (with the whole screen, those made after this one
+  // confirmed itself are still listed).
+  {
+    auto& list = rec->recordWindowControllerArray;
+    for (auto it = list.begin(); it != list.end();) {
+      if (it->get() != this && !((*it)->screen && rec->screen() && *(*it)->screen == *rec->screen())) {
+        std::unique_ptr<::QVRecordScreenWindowController> other = std::move(*it);
+        it = list.erase(it);
+        other->setDelegate(nullptr);
+        other->cleanup();
+        destroyLater(std::move(other));
+      } else {
+        ++it;
+      }
+    }
+  }
   if (rec->recordVideoType == QVRecordVideoTypeFullScreen) {
     auto& list = rec->recordWindowControllerArray;
     for (auto it = list.begin(); it != list.end(); ++it) {

@@ -16,6 +16,7 @@
 
 #include "engine/QVRecordManager.h"
 #include "platform/ui/Application.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Guarded.h"
 
 namespace ui {
@@ -135,6 +136,11 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   std::string systemFreeSpace();
   void eventMonitorHandler(const ui::Event& event);
   void showDoodleToolAction(ui::Control* sender);
+
+  // ---- A run that ended without quitting (killed, the power cut)
+  // At launch, unless another instance runs: the default devices it switched are given back, and the
+  // recordings it left unfinished in the recordings folder are finished (off the main thread) and listed.
+  void recoverUnfinishedRun();
 
   // ---- Quitting
   // Ends an open recording (its list entry is written and the file finished), turns capture off, destroys
@@ -393,6 +399,7 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   std::shared_ptr<ui::Sound> shutterSound_;
 
   std::unique_ptr<QVRecordManager> recordManager_;
+  std::shared_ptr<dispatch::SerialQueue> recoveryQueue_;  // finishes what a killed run left unfinished
   std::shared_ptr<ui::StatusItem> statusItemOwner_;
   std::unique_ptr<ui::Menu> mainMenuStore_;  // the main menu while no application holds it
   HomeMainWindow* window_ = nullptr;

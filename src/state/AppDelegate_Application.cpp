@@ -33,6 +33,7 @@ void AppDelegate::applicationDidFinishLaunching(ui::Application&) {
   }
   changeLanguage();
   addStatusItem();
+  recoverUnfinishedRun();
 }
 
 void AppDelegate::applicationWillTerminate(ui::Application& app) {

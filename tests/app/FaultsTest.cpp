@@ -1,5 +1,5 @@
 // The recorder as a user runs it, under faults in the middle of a full-screen recording: the X display dies
-// (a logout); the sound server dies and comes back. Its own display is started for it, so that the test
+// (a logout); the process is killed; the sound server dies and comes back. Its own display is started for it, so that the test
 // display lives on, and where the sound server is killed, a sound server of its own too.
 #include <gtest/gtest.h>
 
@@ -183,7 +183,8 @@ class Faults : public ::testing::Test {
     ASSERT_GT(app_, 0);
     ASSERT_TRUE(waitFor([&] { return serverHasSink("LX-OutputDevice"); }, 20)) << readAll(logPath());
   }
-  // The user picks the full screen in the main window and presses Ctrl+1; the recording's file appears.
+  // The user picks the full screen in the main window and presses Ctrl+1; the recording's file appears (the
+  // encoder's hidden mark beside it is not one).
   std::string startFullScreenRecording() {
     std::string window;
     EXPECT_TRUE(waitFor(
@@ -201,7 +202,8 @@ class Faults : public ::testing::Test {
         [&] {
           std::error_code ec;
           for (const auto& e : fs::directory_iterator(videos(), ec))
-            if (e.is_regular_file() && fs::file_size(e.path(), ec) > 0) path = e.path().string();
+            if (e.is_regular_file() && e.path().filename().string()[0] != '.' && fs::file_size(e.path(), ec) > 0)
+              path = e.path().string();
           return !path.empty();
         },
         15))
@@ -268,12 +270,80 @@ TEST_F(Faults, LostDisplayFinishesAndListsTheRecordingAndGivesTheDevicesBack) {
   // A sanitizer build's app may run out of the sound server's call time while it quits: the server is
   // checked in the plain build, and given back below either way.
   if (!testenv::kSanitizerBuild) {
-    EXPECT_TRUE(waitFor([&] { return !hasDevice("LX-OutputDevice"); }, 5));
+    EXPECT_TRUE(waitFor([&] { return !hasDevice("LX-OutputDevice"); }, 5)) << log;
     EXPECT_TRUE(waitFor([&] { return defaultUid(audio::Direction::Input) == defaultSource_; }, 5))
         << defaultUid(audio::Direction::Input);
     EXPECT_TRUE(waitFor([&] { return defaultUid(audio::Direction::Output) == defaultSink_; }, 5))
         << defaultUid(audio::Direction::Output);
   }
+}
+
+// A SIGKILL (as a power cut) leaves the file fragmented, unlisted and the defaults switched; the next launch
+// finishes the file in place, lists it once and gives the defaults back.
+TEST_F(Faults, KilledRecordingIsFinishedAndListedOnceAtTheNextLaunch) {
+  ASSERT_NO_FATAL_FAILURE(launch());
+  const std::string path = startFullScreenRecording();
+  ASSERT_FALSE(path.empty());
+  ASSERT_TRUE(waitFor([&] {
+    return defaultUid(audio::Direction::Input) != defaultSource_ || defaultUid(audio::Direction::Output) != defaultSink_;
+  }, 5)) << "the recording switched no default device";
+  const auto started = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const double recorded = std::chrono::duration<double>(Clock::now() - started).count();
+  ::kill(app_, SIGKILL);
+  ::waitpid(app_, nullptr, 0);
+  app_ = -1;
+
+  const std::string marker = fs::path(path).parent_path() / ("." + fs::path(path).filename().string() + ".recording");
+  {
+    const auto boxes = mediaprobe::topLevelBoxes(path);
+    ASSERT_GT(std::count(boxes.begin(), boxes.end(), "moof"), 0) << "the kill came after the finish";
+    ASSERT_TRUE(fs::exists(marker));
+    EXPECT_TRUE(listEntries().empty());
+  }
+
+  ASSERT_NO_FATAL_FAILURE(launch());
+  ASSERT_TRUE(waitFor([&] { return listEntries().size() == 1; }, 20)) << readAll(logPath());
+  const std::string log = readAll(logPath());
+  size_t lines = 0;
+  for (size_t at = log.find("left unfinished by a run that did not quit is finished and listed"); at != std::string::npos;
+       at = log.find("left unfinished by a run that did not quit is finished and listed", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1u) << log;
+
+  // Finished in place: one index, every frame decodes, what was recorded up to the kill is there.
+  const auto boxes = mediaprobe::topLevelBoxes(path);
+  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "moof"), 0) << "the file is still fragmented";
+  EXPECT_FALSE(fs::exists(marker));
+  const mediaprobe::Info info = mediaprobe::probe(path);
+  ASSERT_TRUE(info.opened) << info.error;
+  ASSERT_TRUE(info.video());
+  ASSERT_TRUE(info.audio());
+  if (!testenv::kSanitizerBuild) {
+    EXPECT_GT(info.length(), recorded - 1.5) << "what was recorded is kept";
+  }
+  const mediaprobe::Decoded decoded = mediaprobe::decodeVideo(path);
+  EXPECT_EQ(decoded.frames, info.video()->packets);
+  EXPECT_EQ(decoded.errors, 0);
+
+  const auto entry = listEntries().at(0).toDict();
+  EXPECT_EQ(entry.at("path").toString(), path);
+  EXPECT_EQ(entry.at("size").toDouble(), static_cast<double>(fs::file_size(path)));
+  EXPECT_NEAR(entry.at("duration").toDouble(), info.length(), 0.25);
+  EXPECT_TRUE(entry.at("isVideo").toBool());
+
+  // The defaults the killed run switched are the ones found before it.
+  EXPECT_TRUE(waitFor([&] { return defaultUid(audio::Direction::Input) == defaultSource_; }, 10))
+      << defaultUid(audio::Direction::Input);
+  EXPECT_TRUE(waitFor([&] { return defaultUid(audio::Direction::Output) == defaultSink_; }, 10))
+      << defaultUid(audio::Direction::Output);
+
+  // A quit and a further launch list nothing twice.
+  ::kill(app_, SIGTERM);
+  ASSERT_NE(waitForExit(30), -1) << readAll(logPath());
+  ASSERT_NO_FATAL_FAILURE(launch());
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_EQ(listEntries().size(), 1u) << readAll(logPath());
 }
 
 // The sound server dies in the middle of a recording of the system sound and comes back a few seconds later.

@@ -12,6 +12,7 @@
 #include "PresetChoice.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
 }
 
@@ -38,6 +39,75 @@ TEST(PresetChoice, EncodesAtLeastOneAndAHalfTimesRealTime) {
     EXPECT_EQ(p.threads, c.threads) << c.width << "x" << c.height << "@" << c.fps << " on " << c.cores;
   }
   EXPECT_GE(usableCores(), 1);
+}
+
+namespace {
+
+// Frames the real x264 takes before its first packet comes out, with the settings the library gives it.
+int framesHeldByX264(const char* preset, const EncoderDelay& d) {
+  const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+  if (!codec) return -1;
+  AVCodecContext* enc = avcodec_alloc_context3(codec);
+  enc->width = 320;
+  enc->height = 240;
+  enc->pix_fmt = AV_PIX_FMT_YUV420P;
+  enc->time_base = {1, 1000};
+  enc->framerate = {30, 1};
+  enc->gop_size = 60;
+  enc->bit_rate = 1000000;
+  enc->thread_count = d.threads;
+  AVDictionary* opts = nullptr;
+  av_dict_set(&opts, "preset", preset, 0);
+  av_dict_set(&opts, "x264-params", ("sync-lookahead=0:rc-lookahead=" + std::to_string(d.lookahead)).c_str(), 0);
+  int held = -1;
+  if (avcodec_open2(enc, codec, &opts) >= 0) {
+    AVFrame* f = av_frame_alloc();
+    f->format = enc->pix_fmt;
+    f->width = enc->width;
+    f->height = enc->height;
+    av_frame_get_buffer(f, 0);
+    AVPacket* pkt = av_packet_alloc();
+    for (int i = 0; i < 60 && held < 0; i++) {
+      av_frame_make_writable(f);
+      for (int p = 0; p < 3; p++) std::memset(f->data[p], (i * 7 + p * 50) & 255, size_t(f->linesize[p]) * (p ? 120 : 240));
+      f->pts = i * 33;
+      avcodec_send_frame(enc, f);
+      if (avcodec_receive_packet(enc, pkt) == 0) held = i;
+    }
+    av_packet_free(&pkt);
+    av_frame_free(&f);
+  }
+  av_dict_free(&opts);
+  avcodec_free_context(&enc);
+  return held;
+}
+
+}  // namespace
+
+// What x264 holds is lost with the process: at most about 0.3 s of frames, as the real encoder confirms.
+TEST(PresetChoice, EncoderDelayIsBoundedInTime) {
+  struct Case {
+    const char* preset;
+    int threads;
+    double fps;
+    int expectThreads, expectLookahead;
+  };
+  const Case cases[] = {
+      {"veryfast", 8, 30, 6, 3},  {"veryfast", 8, 60, 8, 10}, {"veryfast", 8, 20, 3, 3},
+      {"superfast", 8, 30, 6, 0}, {"ultrafast", 8, 30, 8, 0}, {"ultrafast", 8, 20, 6, 0},
+      {"veryfast", 2, 30, 2, 7},  {"veryfast", 1, 5, 1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.preset) + " on " + std::to_string(c.threads) + " at " + std::to_string(c.fps));
+    const EncoderDelay d = limitDelay(c.preset, c.threads, c.fps);
+    EXPECT_EQ(d.threads, c.expectThreads);
+    EXPECT_EQ(d.lookahead, c.expectLookahead);
+    // Only one thread and the b-frames themselves may go beyond the bound.
+    if (d.threads > 1) {
+      EXPECT_LE(d.frames / c.fps, kMaxEncoderDelaySeconds + 1e-9);
+    }
+    EXPECT_EQ(framesHeldByX264(c.preset, d), d.frames);
+  }
 }
 
 TEST(ConversionAtPush, GivesTheSamePlanesAsAWholeFrameConversion) {

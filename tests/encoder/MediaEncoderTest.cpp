@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -300,77 +301,115 @@ TEST(MediaEncoder, SplitsByTimeIntoFurtherFilesWithoutGap) {
   }
 }
 
-// Frames are missing (dropped before the encoder) while the pusher runs ahead of the encoder, the sound with
-// it: each part still holds the picture and the sound of one span of the limit's length, and the parts add
-// up to the recording.
+// Frames are missing (dropped before the encoder while the pusher runs ahead of it, the sound with it; or a
+// long stretch of them over one cut or several): each part still holds the picture and the sound of one span
+// of the limit's length, and the parts add up to the recording.
 TEST(MediaEncoder, SplitPartsKeepTheirSpanWhenFramesAreDropped) {
-  const std::string dir = folder("split-drops");
-  Spec spec;
-  spec.path = dir + "/drops.mp4";
-  spec.width = 1280;
-  spec.height = 720;
-  spec.noise = true;
-  spec.seconds = 7;
-  spec.speed = 0;
-  spec.skipEvery = 4;
-  spec.limitSeconds = 2;
-  const recording::Result r = recording::record(spec);
-  ASSERT_TRUE(r.done);
-  const auto files = filesIn(dir);
-  ASSERT_EQ(files.size(), 4u);
-  double video = 0, audio = 0;
-  for (size_t i = 0; i < files.size(); i++) {
-    SCOPED_TRACE(files[i]);
-    const mediaprobe::Info info = mediaprobe::probe(dir + "/" + files[i]);
-    ASSERT_TRUE(info.opened) << info.error;
-    ASSERT_TRUE(info.video() && info.audio());
-    const double expected = i + 1 < files.size() ? 2.0 : 1.0;
-    EXPECT_NEAR(info.audio()->span, expected, 0.05);
-    EXPECT_NEAR(info.video()->span, expected, 2.0 / 30 + 0.01);
-    video += info.video()->span;
-    audio += info.audio()->span;
+  struct Case {
+    const char* name;
+    int width, height;
+    double speed;
+    int skipEvery, skipFrom, skipTo;
+  };
+  const Case cases[] = {
+      // Large frames pushed as fast as possible: the encoder's queue drops some.
+      {"every-fourth.mp4", 1280, 720, 0, 4, -1, -1},
+      {"gap-over-a-cut.mp4", 320, 240, 8, 0, 50, 75},      // 1.67 s to 2.5 s, the cut at 2 s
+      {"gap-over-two-cuts.mp4", 320, 240, 8, 0, 100, 190},  // 3.33 s to 6.33 s: a part without a new picture
+      {"gap-over-a-cut.flv", 320, 240, 8, 0, 50, 75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = folder(std::string("split-drops-") + c.name);
+    Spec spec;
+    spec.path = dir + "/" + c.name;
+    spec.width = c.width;
+    spec.height = c.height;
+    spec.noise = true;
+    spec.seconds = 7;
+    spec.speed = c.speed;
+    spec.skipEvery = c.skipEvery;
+    spec.skipFrom = c.skipFrom;
+    spec.skipTo = c.skipTo;
+    spec.limitSeconds = 2;
+    const recording::Result r = recording::record(spec);
+    ASSERT_TRUE(r.done);
+    const auto files = filesIn(dir);
+    ASSERT_EQ(files.size(), 4u);
+    double video = 0, audio = 0;
+    for (size_t i = 0; i < files.size(); i++) {
+      SCOPED_TRACE(files[i]);
+      const mediaprobe::Info info = mediaprobe::probe(dir + "/" + files[i]);
+      ASSERT_TRUE(info.opened) << info.error;
+      ASSERT_TRUE(info.video() && info.audio());
+      const double expected = i + 1 < files.size() ? 2.0 : 1.0;
+      EXPECT_NEAR(info.audio()->span, expected, 0.05);
+      EXPECT_NEAR(info.video()->span, expected, 2.0 / 30 + 0.01);
+      EXPECT_NEAR(info.video()->span, info.audio()->span, 1.0 / 30 + 0.03) << "picture and sound of one span";
+      video += info.video()->span;
+      audio += info.audio()->span;
+    }
+    EXPECT_NEAR(audio, 7.0, 0.1);
+    EXPECT_NEAR(video, 7.0, 0.15);
   }
-  EXPECT_NEAR(audio, 7.0, 0.1);
-  EXPECT_NEAR(video, 7.0, 0.15);
 }
 
+// Every part but the last ends near the limit, the first one too: the encoder, which holds 20 and more frames
+// before the first comes out and spends far more than the bit rate at the start of noise, is kept to the rate.
 TEST(MediaEncoder, SplitsBySizeNearTheLimit) {
-  const std::string dir = folder("split-size");
-  Spec spec;
-  spec.path = dir + "/big.mp4";
-  spec.seconds = 5;
-  spec.noise = true;
-  spec.videoKbps = 8000;  // about 1 MB a second
-  spec.limitMegabytes = 1;
-  spec.speed = 2;  // a loaded machine still takes every frame
-  const recording::Result r = recording::record(spec);
-  ASSERT_TRUE(r.done);
-  const auto files = filesIn(dir);
-  ASSERT_GE(files.size(), 3u);
-  ASSERT_EQ(files[0], "big.mp4");
-  double total = 0;
-  uintmax_t bytes = 0;
-  for (size_t i = 0; i < files.size(); i++) {
-    SCOPED_TRACE(files[i]);
-    if (i > 0) {
-      EXPECT_EQ(files[i], "big_part" + std::to_string(i + 1) + ".mp4");
+  struct Case {
+    double kbps;
+    int megabytes;
+    double seconds;
+  };
+  const Case cases[] = {
+      {8000, 1, 5},   // about a megabyte a second
+      {2000, 1, 10},  // a part of four seconds
+      {16000, 1, 3},  // half a second: fewer frames than the encoder holds
+      {16000, 2, 4},
+  };
+  for (const Case& c : cases) {
+    const std::string label = std::to_string(int(c.kbps)) + "k-" + std::to_string(c.megabytes) + "MB";
+    SCOPED_TRACE(label);
+    const std::string dir = folder("split-size-" + label);
+    Spec spec;
+    spec.path = dir + "/big.mp4";
+    spec.seconds = c.seconds;
+    spec.noise = true;
+    spec.videoKbps = c.kbps;
+    spec.limitMegabytes = c.megabytes;
+    spec.speed = 2;  // a loaded machine still takes every frame
+    const recording::Result r = recording::record(spec);
+    ASSERT_TRUE(r.done);
+    const auto files = filesIn(dir);
+    const double limit = c.megabytes * 1e6;
+    const double expectedParts = c.seconds * (c.kbps + 128) * 1000 / 8 / limit;
+    ASSERT_GE(files.size(), size_t(std::floor(expectedParts * 0.85)));
+    ASSERT_EQ(files[0], "big.mp4");
+    double total = 0;
+    uintmax_t bytes = 0;
+    for (size_t i = 0; i < files.size(); i++) {
+      SCOPED_TRACE(files[i]);
+      if (i > 0) {
+        EXPECT_EQ(files[i], "big_part" + std::to_string(i + 1) + ".mp4");
+      }
+      const std::string path = dir + "/" + files[i];
+      const mediaprobe::Info info = mediaprobe::probe(path);
+      ASSERT_TRUE(info.opened) << info.error;
+      ASSERT_NE(info.video(), nullptr);
+      ASSERT_NE(info.audio(), nullptr);
+      total += info.video()->span;
+      bytes += fs::file_size(path);
+      if (i + 1 < files.size()) {
+        // The cut falls where the bytes written, those still queued and the frames inside the encoder reach
+        // the limit.
+        EXPECT_LE(double(fs::file_size(path)), 1.15 * limit);
+        EXPECT_GE(double(fs::file_size(path)), 0.7 * limit);
+      }
     }
-    const std::string path = dir + "/" + files[i];
-    const mediaprobe::Info info = mediaprobe::probe(path);
-    ASSERT_TRUE(info.opened) << info.error;
-    ASSERT_NE(info.video(), nullptr);
-    ASSERT_NE(info.audio(), nullptr);
-    total += info.video()->span;
-    bytes += fs::file_size(path);
-    if (i + 1 < files.size()) {
-      // The cut falls where the bytes written and those still queued reach the limit. The first file also
-      // takes the frames inside the encoder before any came out (the encoder overshoots at the start of noise).
-      EXPECT_LE(fs::file_size(path), i == 0 ? 1800000u : 1080000u);
-      EXPECT_GE(fs::file_size(path), 700000u);
-    }
+    EXPECT_NEAR(total, c.seconds, 0.15 + r.drops / 30.0) << "a frame dropped before a cut leaves a gap";
+    EXPECT_NEAR(double(r.fileSize), double(bytes), 0.05 * double(bytes)) << "the size counts every file";
   }
-  EXPECT_NEAR(total, 5.0, 0.15 + r.drops / 30.0) << "a frame dropped before a cut leaves a gap";
-  EXPECT_NEAR(double(r.fileSize), double(bytes), 0.05 * double(bytes)) << "the size counts every file";
 }
 
 TEST(MediaEncoder, FurtherFileNameTakenGetsASuffix) {
@@ -922,4 +961,168 @@ TEST(MediaEncoder, NegativeFirstStampKeepsPictureAndSoundInStep) {
     EXPECT_NEAR(d.firstPts, info.audio()->start, 0.07) << "picture and sound start together";
     EXPECT_NEAR(d.lastPts - d.firstPts, 59 / 30.0, 0.04);
   }
+}
+
+namespace {
+
+struct Recovered {
+  std::string path;
+  double seconds;
+  int64_t bytes;
+  bool video;
+};
+
+std::vector<Recovered> recoverFolder(const std::string& dir) {
+  std::vector<Recovered> out;
+  const int32_t n = apiEncoderRecoverFolder(
+      dir.c_str(),
+      [](void* ctx, const char* path, double seconds, int64_t bytes, int32_t video) {
+        static_cast<std::vector<Recovered>*>(ctx)->push_back({path, seconds, bytes, video != 0});
+      },
+      &out);
+  EXPECT_EQ(n, int32_t(out.size()));
+  return out;
+}
+
+std::string markOf(const std::string& path) {
+  const fs::path p(path);
+  return (p.parent_path() / ("." + p.filename().string() + ".recording")).string();
+}
+
+}  // namespace
+
+// A recording process killed at a random moment leaves its mark; the recovery finishes every file of it in
+// place, answers it once with its length, and a second recovery finds nothing.
+TEST(MediaEncoder, KilledRecordingIsFinishedByTheRecovery) {
+  struct Case {
+    const char* name;
+    int limitSeconds;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {{"r.mp4", 0, {"r.mp4"}},
+                        {"r.mov", 0, {"r.mov"}},
+                        {"r.m4v", 0, {"r.m4v"}},
+                        {"r.m4a", 0, {"r.m4a"}},
+                        {"s.mp4", 1, {"s.mp4", "s_part2.mp4"}}};
+  const std::string dir = folder("recover");
+  std::vector<pid_t> pids;
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {dir + "/" + c.name, "30", "--realtime"};
+    if (c.limitSeconds) args.insert(args.end(), {"--limit-seconds", std::to_string(c.limitSeconds)});
+    pids.push_back(spawnChild(args, dir + "/" + c.name + ".out"));
+  }
+  // Killed at 2.5 s of media (frame 75): the split one in its third file, which may hold no whole fragment yet.
+  for (size_t i = 0; i < pids.size(); i++) {
+    ASSERT_GT(pids[i], 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (readFile(dir + "/" + cases[i].name + ".out").find("frame 75\n") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::kill(pids[i], SIGKILL);
+  }
+  for (pid_t p : pids) ::waitpid(p, nullptr, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(fs::exists(markOf(dir + "/" + c.name)));
+    if (!c.limitSeconds) {
+      EXPECT_TRUE(contains(mediaprobe::topLevelBoxes(dir + "/" + c.name), "moof"));
+    }
+  }
+
+  StderrCapture err;
+  const std::vector<Recovered> recovered = recoverFolder(dir);
+  const std::string log = err.text();
+  ASSERT_EQ(recovered.size(), std::size(cases)) << log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string first = dir + "/" + c.name;
+    const auto it = std::find_if(recovered.begin(), recovered.end(), [&](const Recovered& r) { return r.path == first; });
+    ASSERT_NE(it, recovered.end());
+    EXPECT_FALSE(fs::exists(markOf(first)));
+    EXPECT_EQ(occurrences(log, first + ", left unfinished by a recording that did not end, is finished"), 1) << log;
+    double seconds = 0;
+    std::vector<std::string> files = c.files;
+    if (c.limitSeconds && fs::exists(dir + "/s_part3.mp4")) files.push_back("s_part3.mp4");
+    for (const std::string& f : files) {
+      const std::string path = dir + "/" + f;
+      ASSERT_TRUE(fs::exists(path)) << f;
+      EXPECT_FALSE(contains(mediaprobe::topLevelBoxes(path), "moof")) << f << " is still fragmented";
+      const mediaprobe::Info info = mediaprobe::probe(path);
+      ASSERT_TRUE(info.opened) << info.error;
+      seconds += info.duration;
+      if (info.video()) {
+        const mediaprobe::Decoded d = mediaprobe::decodeVideo(path);
+        EXPECT_EQ(d.frames, info.video()->packets);
+        EXPECT_EQ(d.errors, 0);
+      }
+    }
+    EXPECT_NEAR(it->seconds, seconds, 0.01);
+    EXPECT_EQ(it->bytes, int64_t(fs::file_size(first)));
+    EXPECT_EQ(it->video, std::string(c.name).find(".m4a") == std::string::npos);
+    // 2.5 s were pushed: the kill loses what the encoder and the last fragment held.
+    EXPECT_GE(seconds, 1.4);
+    EXPECT_LE(seconds, 2.6);
+  }
+  EXPECT_TRUE(recoverFolder(dir).empty()) << "each recording is answered once";
+}
+
+// A recording still being written is not touched by a recovery of its folder; its own end removes its mark.
+TEST(MediaEncoder, RecoveryLeavesARunningRecordingAlone) {
+  const std::string dir = folder("recover-running");
+  Spec spec;
+  spec.path = dir + "/live.mp4";
+  spec.seconds = 1.5;
+  spec.speed = 2;
+  std::vector<Recovered> during;
+  StderrCapture err;
+  const recording::Result r = recording::record(spec, [&](MediaEncoder*, int frame) {
+    if (frame == 30) {
+      EXPECT_TRUE(fs::exists(markOf(spec.path)));
+      during = recoverFolder(dir);
+    }
+  });
+  const std::string log = err.text();
+  ASSERT_TRUE(r.done);
+  EXPECT_TRUE(during.empty());
+  EXPECT_EQ(occurrences(log, "still being written by a running process"), 1) << log;
+  EXPECT_FALSE(fs::exists(markOf(spec.path)));
+  EXPECT_FALSE(contains(mediaprobe::topLevelBoxes(spec.path), "moof"));
+  EXPECT_NEAR(mediaprobe::probe(spec.path).duration, 1.5, 0.1);
+}
+
+// Marks that cannot be followed: one whose files are gone is removed, one that is not a mark of this library
+// (or names a file outside its folder) is left alone and nothing else is touched; each is logged.
+TEST(MediaEncoder, MarksThatCannotBeFollowedAreLoggedAndLeftOrRemoved) {
+  struct Case {
+    const char* mark;
+    const char* text;
+    bool removed;
+  };
+  const Case cases[] = {
+      {".gone.mp4.recording", "MediaEncoder recording 1\npart gone.mp4\norigin 0 0 0\n", true},
+      {".gone2.mp4.recording", "MediaEncoder recording 1\npart gone2.mp4\npart gone2_part2.mp4\ndone 0\n", true},
+      {".junk.mp4.recording", "\x01\x02 not a mark\n", false},
+      {".empty.mp4.recording", "", false},
+      {".escape.mp4.recording", "MediaEncoder recording 1\npart ../outside.mp4\n", false},
+      {".other.mp4.recording", "MediaEncoder recording 1\npart notes.txt\n", false},
+      {".index.mp4.recording", "MediaEncoder recording 1\npart index.mp4\ndone 7\n", false},
+  };
+  const std::string dir = folder("marks");
+  const std::string outside = fs::path(dir).parent_path() / "outside.mp4";
+  { std::ofstream(outside) << "not to be touched"; }
+  { std::ofstream(dir + "/index.mp4") << "not to be touched"; }
+  for (const Case& c : cases) std::ofstream(dir + "/" + c.mark) << c.text;
+  StderrCapture err;
+  EXPECT_TRUE(recoverFolder(dir).empty());
+  const std::string log = err.text();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mark);
+    EXPECT_EQ(fs::exists(dir + "/" + c.mark), !c.removed);
+    const std::string line = c.removed ? ": the recording it marks no longer exists: the mark is removed"
+                                       : " cannot be read as a recording's mark: ignored";
+    EXPECT_EQ(occurrences(log, dir + "/" + c.mark + line), 1) << log;
+  }
+  EXPECT_EQ(readFile(outside), "not to be touched");
+  EXPECT_EQ(readFile(dir + "/index.mp4"), "not to be touched");
+  fs::remove(outside);
 }

@@ -85,6 +85,7 @@ Info probe(const std::string& path) {
   if (fc->duration != AV_NOPTS_VALUE && fc->duration > 0) info.duration = fc->duration / double(AV_TIME_BASE);
   std::vector<double> first(fc->nb_streams, std::numeric_limits<double>::max());
   std::vector<double> last(fc->nb_streams, std::numeric_limits<double>::lowest());
+  std::vector<double> latest(fc->nb_streams, std::numeric_limits<double>::lowest());
   for (unsigned i = 0; i < fc->nb_streams; i++) {
     const AVCodecParameters* par = fc->streams[i]->codecpar;
     Stream s;
@@ -106,10 +107,16 @@ Info probe(const std::string& path) {
       const double t = ts * av_q2d(tb);
       first[i] = std::min(first[i], t);
       double d = pkt->duration * av_q2d(tb);
-      // Some demuxers give picture packets no duration: count one frame at the stream's rate.
-      const AVRational rate = fc->streams[i]->avg_frame_rate.num ? fc->streams[i]->avg_frame_rate : fc->streams[i]->r_frame_rate;
+      // Some demuxers give picture packets no duration: count one frame at the stream's rate (its base rate:
+      // the average is lower where frames are missing).
+      const AVRational rate = fc->streams[i]->r_frame_rate.num ? fc->streams[i]->r_frame_rate : fc->streams[i]->avg_frame_rate;
       if (d <= 0 && fc->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && rate.num > 0) d = 1 / av_q2d(rate);
-      last[i] = std::max(last[i], t + d);
+      // The end of the latest packet (a picture's duration follows decode times, which jump where frames
+      // are missing: another picture's end may lie beyond it).
+      if (t >= latest[i]) {
+        latest[i] = t;
+        last[i] = t + d;
+      }
     }
     info.streams[i].packets++;
     av_packet_unref(pkt);

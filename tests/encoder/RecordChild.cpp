@@ -1,5 +1,5 @@
 // A recording process for the crash and disk-full tests: records one file and reports on stdout.
-//   encoder_record_child PATH SECONDS [--realtime] [--fsize-limit BYTES]
+//   encoder_record_child PATH SECONDS [--realtime] [--noise] [--fsize-limit BYTES] [--limit-seconds N]
 #include <sys/resource.h>
 
 #include <csignal>
@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   for (int i = 3; i < argc; i++) {
     if (!std::strcmp(argv[i], "--realtime")) spec.speed = 1;
     if (!std::strcmp(argv[i], "--noise")) spec.noise = true;
+    if (!std::strcmp(argv[i], "--limit-seconds") && i + 1 < argc) spec.limitSeconds = std::atoi(argv[++i]);
     if (!std::strcmp(argv[i], "--fsize-limit") && i + 1 < argc) {
       // Writes past the limit fail with EFBIG, as writes to a full disk fail with ENOSPC.
       std::signal(SIGXFSZ, SIG_IGN);

@@ -101,7 +101,8 @@ Result record(const Spec& spec, const std::function<void(MediaEncoder*, int)>& a
       }
       VIDEO_PACKET p{MEDIA_ENCODER_PIXEL_FORMAT_BGRA, spec.width, spec.height, stride, px.data(),
                      static_cast<int32_t>(px.size()), 0};
-      const bool skipped = spec.skipEvery > 0 && i % spec.skipEvery == spec.skipEvery - 1;
+      const bool skipped = (spec.skipEvery > 0 && i % spec.skipEvery == spec.skipEvery - 1) ||
+                           (i >= spec.skipFrom && i < spec.skipTo);
       int rc = skipped ? 1 : pushVideoTaken(h, &p, static_cast<int64_t>(ptsMs));
       afterFailure(rc);
       if (rc < 0) {

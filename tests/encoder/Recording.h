@@ -24,6 +24,7 @@ struct Spec {
   // room for is pushed again until it is taken (see pushVideoTaken), so a slow machine drops nothing.
   double speed = 8;
   int skipEvery = 0;  // every n-th frame is never pushed (as if dropped); its sound is
+  int skipFrom = -1, skipTo = -1;  // nor are the frames from skipFrom up to (not including) skipTo
   int pauseAfterFrame = -1;  // wall-clock pause after this frame; the stamps go on without a gap
   double pauseSeconds = 0;
   uint32_t colour = 0;  // solid BGRA colour (as a little-endian word) instead of the pattern, when not 0

@@ -5,6 +5,8 @@
 #include <QSystemTrayIcon>
 
 #include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 #include <xcb/xcb.h>
 
@@ -72,6 +74,36 @@ uint32_t rootWindow() {
   xcb_disconnect(c);
   return root;
 }
+
+// Runs an X tool on the test display with the arguments; answers its output, empty with a failure when it fails.
+QString runTool(const QString& tool, const QStringList& args) {
+  QProcess p;
+  p.start(tool, args);
+  if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    ADD_FAILURE() << tool.toStdString() << " " << args.join(' ').toStdString() << " failed";
+    return {};
+  }
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Caps Lock and Control swapped on the test display (the X modifier map follows) while the object lives; the
+// keyboard's options and map are given back when it goes, whatever the test did.
+class SwappedCapsAndControl {
+ public:
+  SwappedCapsAndControl() {
+    for (const QString& line : runTool("setxkbmap", {"-query"}).split('\n'))
+      if (line.startsWith("options:")) options_ = line.mid(8).trimmed();
+    runTool("setxkbmap", {"-option", "ctrl:swapcaps"});
+  }
+  ~SwappedCapsAndControl() {
+    QStringList args{"-option", ""};
+    if (!options_.isEmpty()) args << "-option" << options_;
+    runTool("setxkbmap", args);
+  }
+
+ private:
+  QString options_;
+};
 
 }  // namespace
 
@@ -164,6 +196,37 @@ TEST_F(GlobalHotKeysTest, OnlyTheKeyWithItsModifiersActs) {
   for (int i = 0; i < 250 && paletteToggles_ == 0; ++i) uitest::drain(20);
   ui::EventMonitor::removeMonitor(opener);
   EXPECT_EQ(paletteToggles_, 1) << "only the key after the gate opened acts";
+}
+
+TEST_F(GlobalHotKeysTest, ModifiersAreTheKeysTheModifierMapNames) {
+  shared()->isCanKeyEvent = true;
+  showMainWindow();
+  const std::string mainId = std::to_string(window_->windowNumber());
+  const std::string otherId = std::to_string(other_->id());
+  // The physical keys (X key codes): 37 is the left Control key, 66 Caps Lock.
+  const std::string controlKey = "37", capsKey = "66";
+  SwappedCapsAndControl swapped;
+  ASSERT_TRUE(runTool("xmodmap", {"-pm"}).contains(QRegularExpression("control\\s+Control_L \\(0x42\\)")))
+      << "Caps Lock's key is Control now";
+  uitest::drain(300);
+  // Types the key with the physical key held, then Ctrl+5 as a marker (xdotool types Control by the map's
+  // Control key), and waits for the marker's toggle; answers the toggles of the key itself.
+  auto togglesWithKeyHeld = [&](const std::string& held) {
+    paletteToggles_ = 0;
+    xdotool({"keydown", held, "key", "5", "keyup", held});
+    xdotool({"key", "ctrl+5"});
+    for (int i = 0; i < 250 && paletteToggles_ == 0; ++i) uitest::drain(20);
+    uitest::drain(100);
+    return paletteToggles_ - 1;
+  };
+  for (const std::string& focused : {otherId, mainId}) {
+    const char* where = focused == otherId ? "another program focused" : "the main window focused";
+    xdotool({"windowfocus", "--sync", focused});
+    uitest::drain(300);
+    EXPECT_EQ(togglesWithKeyHeld(capsKey), 1) << "the key the map makes Control; " << where;
+    EXPECT_EQ(togglesWithKeyHeld(controlKey), 0) << "the key the map makes Caps Lock; " << where;
+    xdotool({"key", controlKey});  // Caps Lock off again
+  }
 }
 
 TEST_F(GlobalHotKeysTest, AClickInAnotherProgramArmsTheRing) {

@@ -5,8 +5,11 @@
 #include <QImage>
 #include <chrono>
 #include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include "UiTest.h"
+#include "engine/EncodeManager.h"
 #include "engine/QVRecordManager.h"
 #include "kit/QVButton.h"
 #include "platform/foundation/PropertyList.h"
@@ -23,6 +26,8 @@
 #include "selection/QVRecordScreenWindowController.h"
 #include "state/AppDelegate.h"
 #include "state/HomeMainWindow.h"
+#include "platform/ui/Screen.h"
+#include "support/LogLines.h"
 #include "support/TestEnv.h"
 #include "support/TestPatternCamera.h"
 #include "support/TestWindow.h"
@@ -37,6 +42,38 @@ foundation::PlistArray listEntries() {
   foundation::PlistValue v = foundation::readPlistFile(AppDelegate::plistPath());
   return v.type() == foundation::PlistValue::Type::Array ? v.toArray() : foundation::PlistArray{};
 }
+
+int xrandr(const std::vector<std::string>& args) {
+  std::vector<char*> argv{const_cast<char*>("xrandr")};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, "xrandr", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The test display split into two screens side by side (RandR monitors) while the object lives.
+class TwoScreens {
+ public:
+  TwoScreens() {
+    ok_ = xrandr({"--setmonitor", "st-left", "960/254x1080/286+0+0", "screen"}) == 0 &&
+          xrandr({"--setmonitor", "st-right", "960/254x1080/286+960+0", "none"}) == 0;
+  }
+  ~TwoScreens() {
+    xrandr({"--delmonitor", "st-left"});
+    xrandr({"--delmonitor", "st-right"});
+    testenv::waitFor([] {
+      testenv::runMainLoop(0.05);
+      return ui::Screen::screens().size() == 1;
+    });
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
+};
 
 class HotKeyRecording : public ::testing::Test {
  protected:
@@ -202,6 +239,37 @@ TEST_F(HotKeyRecording, CameraRecordingStartsAndStops) {
 
 TEST_F(HotKeyRecording, FullScreenRecordingStartsAndStops) {
   ASSERT_NO_FATAL_FAILURE(recordASecondByHotKey(delegate_->fullScreenBtn));
+}
+
+// With two screens the whole first screen is recorded; the second screen's region controller goes when the
+// recording starts, and a Return typed into the main window meanwhile does not run the start again.
+TEST_F(HotKeyRecording, AFullScreenRecordingOnTwoScreensLeavesNoOtherScreensController) {
+  TwoScreens screens;
+  ASSERT_TRUE(screens.ok());
+  ASSERT_TRUE(runUntil([&] {
+    return ui::Screen::screens().size() == 2 && recorder_->env.screens && recorder_->env.screens().size() == 2;
+  }, 5)) << "two screens on the test display";
+  delegate_->fullScreenClicked(delegate_->fullScreenBtn);
+  uitest::drain(200);
+  ASSERT_EQ(shared_->screenItempopBtn->indexOfSelectedItem(), 1) << "the first screen is chosen";
+  testenv::LogLines log;
+  type("ctrl+1");
+  ASSERT_TRUE(statusBecomes(QVRecordStatusRecording));
+  ASSERT_TRUE(recorder_->screen());
+  EXPECT_EQ(recorder_->screen()->frame.width, 960);
+  EXPECT_EQ(recorder_->encodeManager()->imageSize.get().width, 958);
+  uitest::drain(300);
+  EXPECT_TRUE(recorder_->recordWindowControllerArray.empty()) << "a controller stays listed";
+
+  xdotool({"windowfocus", "--sync", std::to_string(window_->windowNumber())});
+  ASSERT_TRUE(runUntil([&] { return ui::x11::inputFocus() == window_->windowNumber(); }, 5));
+  type("Return");
+  uitest::drain(500);
+  EXPECT_EQ(log.count("-[QVRecordScreenWindowController recordStartNote]"), 1) << "the start ran again";
+  EXPECT_EQ(recorder_->status, QVRecordStatusRecording);
+  type("ctrl+1");
+  ASSERT_TRUE(statusBecomes(QVRecordStatusStopped));
+  ASSERT_TRUE(runUntil([] { return !listEntries().empty(); }));
 }
 
 TEST_F(HotKeyRecording, TrayAndMainMenuItemsDriveTheSameActions) {

@@ -34,9 +34,51 @@ bool onlyLists(int argc, char** argv) {
   return false;
 }
 
+// Under ctest, the display and sound servers this test was given among the test environments': ctest names
+// them by resource (CTEST_RESOURCE_GROUP_0_X11="id:1,slots:1"), scripts/run-tests.sh says what each one is
+// (SCREENTAKE_TEST_X11_1="display environment-folder", SCREENTAKE_TEST_PULSE_1="server"). They become this
+// process's DISPLAY and PULSE_SERVER; the ctest variables go, so that a child test binary keeps them.
+bool takeGivenResources() {
+  const char* count = std::getenv("CTEST_RESOURCE_GROUP_COUNT");
+  if (!count) return true;
+  const int groups = std::atoi(count);
+  bool ok = true;
+  for (int g = 0; g < groups; ++g) {
+    const std::string group = "CTEST_RESOURCE_GROUP_" + std::to_string(g);
+    for (const char* type : {"X11", "PULSE", "PIPEWIRE"}) {
+      const std::string var = group + "_" + type;
+      const char* given = std::getenv(var.c_str());
+      if (!given) continue;
+      std::string id = given;  // "id:N,slots:1"
+      if (id.rfind("id:", 0) == 0) id = id.substr(3, id.find(',') - 3);
+      const char* what = std::getenv(("SCREENTAKE_TEST_" + std::string(type) + "_" + id).c_str());
+      if (!what) {
+        std::fprintf(stderr, "ctest gave %s %s, which the test environment does not describe\n", type, id.c_str());
+        ok = false;
+        continue;
+      }
+      std::string value = what;
+      if (std::string(type) == "X11") {
+        const size_t space = value.find(' ');
+        ::setenv("DISPLAY", value.substr(0, space).c_str(), 1);
+        ::setenv("SCREENTAKE_TEST_ENV", space == std::string::npos ? "" : value.substr(space + 1).c_str(), 1);
+      } else if (std::string(type) == "PULSE") {
+        ::setenv("PULSE_SERVER", value.c_str(), 1);
+      } else {
+        ::setenv("SCREENTAKE_TEST_PIPEWIRE_SERVER", value.c_str(), 1);
+      }
+      ::unsetenv(var.c_str());
+    }
+    ::unsetenv(group.c_str());
+  }
+  ::unsetenv("CTEST_RESOURCE_GROUP_COUNT");
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!takeGivenResources()) return 1;
   namespace fs = std::filesystem;
   std::string tmpl = (fs::temp_directory_path() / "screentake-test.XXXXXX").string();
   if (!::mkdtemp(tmpl.data())) {

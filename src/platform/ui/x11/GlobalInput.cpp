@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <chrono>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "platform/foundation/Log.h"
 #include "platform/ui/KeyCodes.h"
@@ -16,16 +17,9 @@
 namespace ui::x11 {
 namespace {
 
-// The modifier flag of a modifier key (Ctrl plays the Command role, Super the Control role), else 0.
-uint64_t modifierOfKey(uint32_t x11Keycode) {
-  switch (keyCodeFromX11(x11Keycode)) {
-    case KeyCode::Control: case KeyCode::RightControl: return ModifierFlag::Command;
-    case KeyCode::Command: case KeyCode::RightCommand: return ModifierFlag::Control;
-    case KeyCode::Option: case KeyCode::RightOption: return ModifierFlag::Option;
-    case KeyCode::Shift: case KeyCode::RightShift: return ModifierFlag::Shift;
-    default: return 0;
-  }
-}
+// X keysyms that name what a ModN modifier is.
+constexpr uint32_t kAltL = 0xffe9, kAltR = 0xffea, kMetaL = 0xffe7, kMetaR = 0xffe8;
+constexpr uint32_t kSuperL = 0xffeb, kSuperR = 0xffec, kHyperL = 0xffed, kHyperR = 0xffee;
 
 double nowSeconds() {
   using namespace std::chrono;
@@ -71,6 +65,7 @@ bool GlobalInput::start() {
   xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn_));
   for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
   root_ = it.data->root;
+  readModifierMap();
 
   struct {
     xcb_input_event_mask_t head;
@@ -96,12 +91,17 @@ bool GlobalInput::start() {
 
 void GlobalInput::readEvents() {
   while (xcb_generic_event_t* ev = xcb_poll_for_event(conn_)) {
+    if ((ev->response_type & 0x7f) == XCB_MAPPING_NOTIFY) {
+      // Sent to every client when the keyboard or modifier map changes (setxkbmap, xmodmap).
+      const uint8_t request = reinterpret_cast<xcb_mapping_notify_event_t*>(ev)->request;
+      if (request == XCB_MAPPING_MODIFIER || request == XCB_MAPPING_KEYBOARD) readModifierMap();
+    }
     if ((ev->response_type & 0x7f) == XCB_GE_GENERIC) {
       auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(ev);
       if (ge->extension == xiOpcode_ &&
           (ge->event_type == XCB_INPUT_RAW_KEY_PRESS || ge->event_type == XCB_INPUT_RAW_KEY_RELEASE)) {
         const uint32_t keycode = reinterpret_cast<xcb_input_raw_key_press_event_t*>(ev)->detail;
-        if (keycode < heldKeys_.size() && modifierOfKey(keycode))
+        if (keycode < heldKeys_.size())
           heldKeys_[keycode] = ge->event_type == XCB_INPUT_RAW_KEY_PRESS;
       }
       if (ge->extension == xiOpcode_ &&
@@ -175,10 +175,60 @@ bool GlobalInput::keyboardGoesTo(const std::function<bool(uint32_t)>& ours) cons
   return false;
 }
 
+void GlobalInput::readModifierMap() {
+  modifierOfKey_.fill(0);
+  auto* map = xcb_get_modifier_mapping_reply(conn_, xcb_get_modifier_mapping(conn_), nullptr);
+  if (!map) {
+    foundation::consoleLog("global event monitor: the modifier map cannot be read, global hot keys see no modifier");
+    return;
+  }
+  const xcb_setup_t* setup = xcb_get_setup(conn_);
+  const int minKey = setup->min_keycode;
+  const int keyCount = setup->max_keycode - setup->min_keycode + 1;
+  auto* syms = xcb_get_keyboard_mapping_reply(
+      conn_, xcb_get_keyboard_mapping(conn_, setup->min_keycode, static_cast<uint8_t>(keyCount)), nullptr);
+  const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(map);
+  const int perModifier = map->keycodes_per_modifier;
+  auto hasSym = [&](xcb_keycode_t code, std::initializer_list<uint32_t> wanted) {
+    if (!syms || code < minKey || code - minKey >= keyCount) return false;
+    const xcb_keysym_t* list = xcb_get_keyboard_mapping_keysyms(syms);
+    for (int i = 0; i < syms->keysyms_per_keycode; ++i)
+      for (uint32_t w : wanted)
+        if (list[(code - minKey) * syms->keysyms_per_keycode + i] == w) return true;
+    return false;
+  };
+  // Shift, Lock, Control, Mod1..Mod5. Which ModN is Alt and which Super the keys in it tell (Mod1 and Mod4
+  // when they tell nothing). Ctrl plays the Command role, Super the Control role.
+  uint64_t flagOfModifier[8] = {ModifierFlag::Shift, 0, ModifierFlag::Command, 0, 0, 0, 0, 0};
+  bool altFound = false, superFound = false;
+  for (int m = 3; m < 8; ++m)
+    for (int i = 0; i < perModifier; ++i) {
+      const xcb_keycode_t code = codes[m * perModifier + i];
+      if (!code) continue;
+      if (hasSym(code, {kAltL, kAltR, kMetaL, kMetaR})) {
+        flagOfModifier[m] |= ModifierFlag::Option;
+        altFound = true;
+      }
+      if (hasSym(code, {kSuperL, kSuperR, kHyperL, kHyperR})) {
+        flagOfModifier[m] |= ModifierFlag::Control;
+        superFound = true;
+      }
+    }
+  if (!altFound) flagOfModifier[3] |= ModifierFlag::Option;
+  if (!superFound) flagOfModifier[6] |= ModifierFlag::Control;
+  for (int m = 0; m < 8; ++m)
+    for (int i = 0; i < perModifier; ++i) {
+      const xcb_keycode_t code = codes[m * perModifier + i];
+      if (code) modifierOfKey_[code] |= flagOfModifier[m];
+    }
+  std::free(syms);
+  std::free(map);
+}
+
 uint64_t GlobalInput::heldModifiers() const {
   uint64_t m = 0;
   for (size_t k = 0; k < heldKeys_.size(); ++k)
-    if (heldKeys_[k]) m |= modifierOfKey(static_cast<uint32_t>(k));
+    if (heldKeys_[k]) m |= modifierOfKey_[k];
   return m;
 }
 
