@@ -277,6 +277,8 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
   int32_t createAggregateDevice(const std::string& name, const std::string& uid1, const std::string& uid2, bool isOut);
   int32_t destroyAggregateDevice(uint32_t deviceID);
   int32_t switchRecordType(unsigned long type);
+  // The default input and output the sound source asks for (the devices of the aggregates as they stand).
+  void applyDefaultDevices(unsigned long type);
   int32_t setSystemDefaultInput(const SonyxDevice& device);
   int32_t setSystemDefaultOutPut(const SonyxDevice& device);
   // The default-device switches a sound-source choice makes run on "AudioDefaultsQueue", in order, so that

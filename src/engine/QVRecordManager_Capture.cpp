@@ -239,7 +239,10 @@ void QVRecordManager::deviceWatchTick() {
     return;
   }
   if (inputs->size() == app->inputDevices.size()) return;
-  if (deviceCheck()) captrueAudioInputEnable(true);
+  if (!deviceCheck()) return;
+  // A sound server that came back during a recording has its own defaults: the sound source's are set again.
+  if (soundLost_.load() && status != QVRecordStatusStopped) applyDefaultDevices(recordAudioType);
+  captrueAudioInputEnable(true);
 }
 
 bool QVRecordManager::deviceCheck() {

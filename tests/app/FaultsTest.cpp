@@ -354,12 +354,12 @@ TEST_F(Faults, DyingSoundServerKeepsThePictureTellsTheUserAndFillsTheGapWithSile
   ASSERT_TRUE(startStandInServer(server));
   soundServer_ = server.server();
   ASSERT_NO_FATAL_FAILURE(launch());
-  // A tone plays as system sound into the app's output aggregate (the default output once recording).
-  auto playTone = [&] {
+  // A tone plays as system sound into the app's output aggregate (the default output while recording).
+  auto playTone = [&](const std::string& sink) {
     testaudio::PulseProbe probe(soundServer_);
-    return probe.loadModule("module-sine", "sink=LX-OutputDevice frequency=1000") != 0xFFFFFFFFu;
+    return probe.loadModule("module-sine", (sink.empty() ? "" : "sink=" + sink + " ") + "frequency=1000") != 0xFFFFFFFFu;
   };
-  ASSERT_TRUE(playTone());
+  ASSERT_TRUE(playTone("LX-OutputDevice"));
   const std::string path = startFullScreenRecording();
   ASSERT_FALSE(path.empty());
   const auto started = Clock::now();
@@ -383,9 +383,11 @@ TEST_F(Faults, DyingSoundServerKeepsThePictureTellsTheUserAndFillsTheGapWithSile
   ASSERT_TRUE(startStandInServer(server));
   const auto restarted = Clock::now();
   const double gap = std::chrono::duration<double>(restarted - killed).count();
-  // The app finds the server again and builds its aggregates anew; the tone plays again.
-  ASSERT_TRUE(waitFor([&] { return serverHasSink("LX-OutputDevice"); }, 20)) << readAll(logPath());
-  ASSERT_TRUE(playTone());
+  // The app finds the server again, builds its aggregates anew and makes its output the default again, where
+  // the system sound plays.
+  ASSERT_TRUE(waitFor([&] { return testaudio::PulseProbe(soundServer_).defaultSink() == "LX-OutputDevice"; }, 20))
+      << testaudio::PulseProbe(soundServer_).defaultSink() << "\n" << readAll(logPath());
+  ASSERT_TRUE(playTone(""));
   ASSERT_TRUE(waitFor([&] { return readAll(logPath()).find("sound arrives again") != std::string::npos; }, 20))
       << readAll(logPath());
   const double backAfter = std::chrono::duration<double>(Clock::now() - killed).count();
