@@ -365,6 +365,7 @@ void QVRecordManager::fillLostSound(double upTo) {
 // The recording ends with its sound still lost: silence up to the end.
 void QVRecordManager::endSoundLoss() {
   soundFillGeneration_ = 0;
+  if (!soundLost_.load()) return;
   std::lock_guard<std::mutex> lock(soundMutex_);
   if (!soundLost_.exchange(false)) return;
   if (status != QVRecordStatusPaused) fillLostSound(env.now());
