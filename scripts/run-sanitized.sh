@@ -30,6 +30,10 @@ case "$kind" in
   *) echo "run-sanitized: unknown sanitizer '$kind'" >&2; exit 2 ;;
 esac
 export SCREENTAKE_SANITIZER="$kind"
+# Instrumented recordings run several times slower: two test environments at once at most, so that the
+# real-time ones keep up.
+cores=$(nproc)
+export SCREENTAKE_TEST_ENVS=${SCREENTAKE_TEST_ENVS:-$(( cores >= 10 ? 2 : 1 ))}
 if [ -n "$only" ]; then
   bash "$here/run-tests.sh" "$build" -R "$only"
 else

@@ -10,14 +10,6 @@ set -euo pipefail
 cmd=${1:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
-free_display() {
-  local n
-  for n in $(seq 90 190); do
-    [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ] || { echo "$n"; return; }
-  done
-  echo "test-env: no free X display" >&2; exit 1
-}
-
 wait_for() { # seconds, command...
   local t=$1; shift
   local i
@@ -106,12 +98,15 @@ start() {
   local log="$dir/log"; mkdir -p "$log"
   # A start that fails stops what it began and keeps the logs.
   trap "stop_daemons '$dir'" EXIT
-  local n; n=$(free_display)
-
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset >"$log/xvfb.log" 2>&1 &
+  # Xvfb picks a free display number itself (-displayfd): runs started side by side never race for one.
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$dir/display" >"$log/xvfb.log" 2>&1 &
   echo $! >"$dir/xvfb.pid"
+  if ! wait_for 10 grep -q '[0-9]' "$dir/display"; then
+    echo "test-env: Xvfb did not start (see $log/xvfb.log)" >&2; exit 1
+  fi
+  local n; n=$(tr -dc '0-9' <"$dir/display")
   if ! wait_for 10 env DISPLAY=":$n" xdpyinfo; then
-    echo "test-env: Xvfb :$n did not start (see $log/xvfb.log)" >&2; exit 1
+    echo "test-env: Xvfb :$n does not answer (see $log/xvfb.log)" >&2; exit 1
   fi
   DISPLAY=":$n" xcompmgr >"$log/xcompmgr.log" 2>&1 &
   echo $! >"$dir/xcompmgr.pid"

@@ -239,6 +239,9 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   // are declared with the main window's actions)
   // The camera picture from the recorder: for the camera window, or for the main window's camera panel.
   void showCameraPicture(const QImage& picture, bool inMainWindow);
+  // Appends the built-in camera's entry to the camera-device list unless the camera is listed already, under
+  // its own name or either of the texts the list shows it by: one entry per camera.
+  static void listBuiltInCameraOnce(ui::PopUpButton* list);
 
   // ---- The recorder, made on first use
   QVRecordManager* recordManager();

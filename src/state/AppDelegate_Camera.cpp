@@ -55,8 +55,7 @@ void AppDelegate::captrueChangeAction(ui::PopUpButton* sender) {
     std::string name = recorder->selectedVideoDevice ? recorder->selectedVideoDevice->localizedName : "";
     if (name == kFaceTimeName) {
       name = kFaceTimeText;
-      // One entry per camera: the entry is added the first time only.
-      if (captruesBox && captruesBox->indexOfItemWithTitle(name) < 0) captruesBox->addItemWithTitle(name);
+      listBuiltInCameraOnce(captruesBox);
     }
     CaptrueVideoInputWindowController* controller = shared->captrueVideoInputImageVC;
     controller->titleLabel->setStringValue(name);
@@ -67,6 +66,14 @@ void AppDelegate::captrueChangeAction(ui::PopUpButton* sender) {
     if (shared->captrueIm) shared->captrueIm->setImage(ui::Image::imageNamed("btnMainRec_NoCamera_Normal"));
   }
   if (selectCaptrueTitleBoxLabel && sender) selectCaptrueTitleBoxLabel->setStringValue(sender->shownTitle());
+}
+
+void AppDelegate::listBuiltInCameraOnce(ui::PopUpButton* list) {
+  if (!list) return;
+  for (const std::string& title :
+       {std::string(kFaceTimeName), std::string(kFaceTimeText), LanguageManager::localizedStringForKey("FaceTimeHD")})
+    if (list->indexOfItemWithTitle(title) >= 0) return;
+  list->addItemWithTitle(kFaceTimeText);
 }
 
 void AppDelegate::captrueSwitchAction(ui::PopUpButton* sender) {

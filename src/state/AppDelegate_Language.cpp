@@ -110,9 +110,11 @@ void AppDelegate::changeLanguage() {
     captruesBox->removeAllItems();
     captruesBox->addItemWithTitle(localizedStringForKey("SelectCaptrue"));
     captruesBox->setTitle(captruesBox->titleOfSelectedItem());
-    const bool panelShown = shared->infoView && !shared->infoView->isHidden();
-    const bool mayUseCamera = !recorder->env.checkCapture || recorder->env.checkCapture(false);
-    if (panelShown && mayUseCamera) {
+    // The cameras are listed, and camera access asked for (which may ask the user), only while the camera
+    // panel shows the list.
+    const bool panelShown = shared->infoView && !shared->infoView->isHidden() && captrueInputView &&
+                            !captrueInputView->isHiddenOrHasHiddenAncestor();
+    if (panelShown && (!recorder->env.checkCapture || recorder->env.checkCapture(false))) {
       const std::vector<capture::CaptureDevice> cameras = capture::devicesWithMediaType(capture::MediaType::Video);
       std::optional<capture::CaptureDevice> chosen = capture::defaultDeviceWithMediaType(capture::MediaType::Video);
       for (const capture::CaptureDevice& camera : cameras) {

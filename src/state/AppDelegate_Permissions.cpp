@@ -47,7 +47,7 @@ bool AppDelegate::checkCapture(bool showAlert) {
           for (const auto& d : capture::devicesWithMediaType(capture::MediaType::Video))
             if (d.localizedName == "FaceTime HD Camera") {
               device = d;
-              if (captruesBox) captruesBox->addItemWithTitle("FaceTime HD 高清摄像头");
+              listBuiltInCameraOnce(captruesBox);
               break;
             }
           if (device) sharedInstance()->recordManager()->selectedVideoDevice = device;

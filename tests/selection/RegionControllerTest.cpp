@@ -183,7 +183,7 @@ TEST_F(RegionControllerTest, ARegionTooSmallIsRefusedBeforeTheEncoderStarts) {
   c->recordScreenView()->handleMouseMoved(nullptr);
   EXPECT_EQ(app->selectedWindowNumber, 13);
   key(ui::KeyCode::Return);
-  uitest::drain(400);
+  for (int waited = 0; alerts.empty() && waited < 5000; waited += 20) uitest::drain(20);
   EXPECT_EQ(recorder->status, QVRecordStatusStopped);
   EXPECT_TRUE(recorder->recordWindowControllerArray.empty()) << "the overlay closed";
   ASSERT_EQ(alerts.size(), 1u);

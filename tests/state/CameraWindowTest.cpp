@@ -9,6 +9,7 @@
 #include "platform/ui/TitleBar.h"
 #include "platform/ui/Window.h"
 #include "state/CaptrueVideoInputWindowController.h"
+#include "state/LanguageManager.h"
 #include "support/TestPatternCamera.h"
 
 namespace {
@@ -106,13 +107,26 @@ TEST_F(CameraWindowTest, OnMakesOneWindowAtTheBottomRightAndCloseButtonSwitchesO
 TEST_F(CameraWindowTest, EachSwitchToOnKeepsOneEntryPerCamera) {
   testenv::ScopedCamera camera(std::make_shared<NamedCamera>());
   shared()->recordManager()->selectedVideoDevice = NamedCamera::device();
-  delegate_.captruesBox->addItemsWithTitles({"Select Camera", "FaceTime HD Camera"});
-  for (int i = 0; i < 3; ++i) {
+  const std::string shown = "FaceTime HD 高清摄像头";
+  // The list as the camera source, the language switch or nothing filled it: the camera keeps the one entry
+  // it has, under whichever text, and gets one when it has none.
+  const std::vector<std::vector<std::string>> lists = {
+      {"Select Camera", "FaceTime HD Camera"},
+      {"Select Camera", shown},
+      {"Select Camera", LanguageManager::localizedStringForKey("FaceTimeHD")},
+      {"Select Camera"},
+  };
+  for (const auto& before : lists) {
+    delegate_.captruesBox->removeAllItems();
+    delegate_.captruesBox->addItemsWithTitles(before);
+    for (int i = 0; i < 3; ++i) {
+      switchTo(1);
+      switchTo(2);
+    }
     switchTo(1);
-    switchTo(2);
+    std::vector<std::string> expected = before;
+    if (expected.size() == 1) expected.push_back(shown);
+    EXPECT_EQ(delegate_.captruesBox->itemTitles(), expected) << before.back();
+    EXPECT_EQ(controller()->titleLabel->stringValue(), shown);
   }
-  switchTo(1);
-  EXPECT_EQ(delegate_.captruesBox->itemTitles(),
-            (std::vector<std::string>{"Select Camera", "FaceTime HD Camera", "FaceTime HD 高清摄像头"}));
-  EXPECT_EQ(controller()->titleLabel->stringValue(), "FaceTime HD 高清摄像头");
 }

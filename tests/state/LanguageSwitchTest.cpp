@@ -12,6 +12,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Workspace.h"
+#include "state/CapturePermissions.h"
 #include "support/TestPatternCamera.h"
 
 namespace {
@@ -34,6 +35,7 @@ class LanguageSwitchTest : public ControllerTest {
                                   &delegate_.audioItemBox, &delegate_.captruesBox, &delegate_.systemAudioBox})
       *box = panel_->addSubview(std::make_unique<ui::PopUpButton>(ui::Rect(0, 0, 100, 20)));
     delegate_.selectFramTitleBoxLabel = panel_->addSubview(ui::TextField::labelWithString(""));
+    delegate_.captrueInputView = panel_->addSubview(std::make_unique<ui::View>(ui::Rect(0, 0, 300, 50)));
     ui::Workspace::setTestHandler([this](const std::string& verb, const std::vector<std::string>& args) {
       opened_.push_back(verb + " " + args.at(0));
       return true;
@@ -153,6 +155,28 @@ TEST_F(LanguageSwitchTest, CameraListSelectsTheCameraInUse) {
   panel_->setHidden(true);
   delegate_.changeLanguage();
   EXPECT_EQ(delegate_.captruesBox->itemTitles(), std::vector<std::string>{"Select Camera"});
+}
+
+TEST_F(LanguageSwitchTest, CameraAccessIsAskedForOnlyWithTheCameraPanelShown) {
+  testenv::ScopedCamera camera(std::make_shared<testenv::TestPatternCamera>());
+  int asked = 0;
+  CapturePermissions::shared().authorizationStatus = [](capture::MediaType) { return CapturePermissions::NotDetermined; };
+  CapturePermissions::shared().requestAccess = [&](capture::MediaType t, std::function<void(bool)>) {
+    asked += t == capture::MediaType::Video;
+  };
+  const struct {
+    bool recordingPanel, cameraPanel;
+    int asks;
+  } cases[] = {{true, true, 1}, {true, false, 0}, {false, true, 0}, {false, false, 0}};
+  for (const auto& c : cases) {
+    panel_->setHidden(!c.recordingPanel);
+    delegate_.captrueInputView->setHidden(!c.cameraPanel);
+    asked = 0;
+    delegate_.changeLanguage();
+    EXPECT_EQ(asked, c.asks) << "recording panel " << c.recordingPanel << ", camera panel " << c.cameraPanel;
+    EXPECT_EQ(delegate_.captruesBox->itemTitles(), std::vector<std::string>{"Select Camera"});
+  }
+  CapturePermissions::shared() = CapturePermissions{};
 }
 
 TEST_F(LanguageSwitchTest, TrayMenuPicturesInEveryLanguage) {

@@ -4,8 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fcntl.h>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <system_error>
+#include <utility>
+
+extern char** environ;
 
 namespace testenv {
 void setHome(const std::string& h);
@@ -75,6 +81,23 @@ bool takeGivenResources() {
   return ok;
 }
 
+// The sound server's defaults as the test environment made them: a test binary that ended before giving them
+// back (a crash, a timeout) leaves them switched for the next one on that server.
+void resetSoundServerDefaults() {
+  const std::pair<std::string, std::string> defaults[] = {{"set-default-sink", "BuiltinOutput"},
+                                                          {"set-default-source", "BuiltinMicrophone"}};
+  for (auto [verb, device] : defaults) {
+    char pactl[] = "pactl";
+    char* argv[] = {pactl, verb.data(), device.data(), nullptr};
+    posix_spawn_file_actions_t io;
+    posix_spawn_file_actions_init(&io);
+    for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&io, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, "pactl", &io, nullptr, argv, environ) == 0) ::waitpid(pid, nullptr, 0);
+    posix_spawn_file_actions_destroy(&io);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,6 +154,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (needsPulse && !onlyLists(argc, argv)) resetSoundServerDefaults();
   ::testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
   if (!std::getenv("SCREENTAKE_KEEP_TEST_HOME")) fs::remove_all(home, ec);

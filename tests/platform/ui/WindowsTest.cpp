@@ -167,7 +167,7 @@ TEST(Animation, GroupAnimatesBuiltInAndOwnPropertiesThenCompletesOnce) {
   bool completedInside = false;
   AnimationContext::runAnimationGroup(
       [&](AnimationContext& ctx) {
-        ctx.duration = 0.15;
+        ctx.duration = 0.4;  // several steps even on a loaded machine
         veil->animator().setValue("overlayAlpha", 0.1);
         bar->animator().setFrame(Rect(100, 50, 40, 20));
         bar->animator().setAlphaValue(0.0);
