@@ -227,14 +227,10 @@ void AppDelegate::stopRecordingSequence(bool forQuit) {
   const std::string path = saved.empty() ? recordedPath : saved;
   // Whichever start comes next (a region controller starts screen recordings), its failures are its own.
   s->writeFailureHandled_ = false;
-  std::error_code missing;
   if (noSound) {
     std::error_code removed;
     fs::remove(path, removed);
     foundation::consoleLog("record control: no sound reached %s; the file is removed, not listed", path.c_str());
-  } else if (!fs::exists(path, missing)) {
-    // The library removes a file that writing failed to give anything of use.
-    foundation::consoleLog("record control: nothing of %s was kept; no entry is listed", path.c_str());
   } else {
     std::error_code ec;
     const uintmax_t written = fs::file_size(path, ec);
