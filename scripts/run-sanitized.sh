@@ -10,7 +10,9 @@ supp="$here/sanitizers"
 
 [ -f "$build/build.ninja" ] || cmake -S "$root" -B "$build" -G Ninja -DSCREENTAKE_SANITIZE="$kind" -DSCREENTAKE_BENCH=OFF
 if [ -n "$only" ]; then
-  mapfile -t targets < <(ctest --test-dir "$build" -N -R "$only" | sed -n 's/^ *Test *#[0-9]*: *//p')
+  # A test's further runs (NAME_scale2, NAME_pipewire) are its own binary run again.
+  mapfile -t targets < <(ctest --test-dir "$build" -N -R "$only" | sed -n 's/^ *Test *#[0-9]*: *//p' |
+                         sed -E 's/_(scale[0-9]+|pipewire)$//' | sort -u)
   [ ${#targets[@]} -gt 0 ] || { echo "run-sanitized: no test matches '$only'" >&2; exit 1; }
   cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${targets[@]}"
 else

@@ -1,9 +1,9 @@
 // The cost of entering one recording in the recordings list after a stop (put the entry at the top of the list,
 // write the file atomically) for lists of 1,000, 10,000 and 100,000 entries: the time the main thread is held
 // with the list already in memory (every stop after the first of a run; lists from 10,000 entries on are
-// written by a thread of their own), the time until the file is on disk, the same with the file to be read
-// first (the first stop, or the file changed by someone else); and the parts: the XML writer and the reader
-// alone. Best of three runs, in seconds.
+// written by a thread of their own), the time until the file is on disk, the same two with the file to be read
+// first (the first stop of a run, or the file changed by someone else: a long file is read by that thread
+// too); and the parts: the XML writer and the reader alone. Best of three runs, in seconds.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -57,8 +57,8 @@ int main() {
   const fs::path dir = fs::temp_directory_path() / ("bench-filelist-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string path = (dir / "filelist.plist").string();
-  std::printf("%10s %12s %12s %12s %12s %12s %10s\n", "entries", "stop s", "on disk s", "first stop s", "toXml s",
-              "read s", "file MB");
+  std::printf("%10s %12s %12s %12s %14s %12s %12s %10s\n", "entries", "stop s", "on disk s", "first stop s",
+              "first disk s", "toXml s", "read s", "file MB");
   for (int n : {1000, 10000, 100000}) {
     PlistArray list;
     list.reserve(n);
@@ -73,12 +73,16 @@ int main() {
       (void)FileListStore::readList(path);
       return std::chrono::duration<double>(Clock::now() - t0).count();
     });
+    double firstOnDisk = 1e18;
     const double first = best([&] {
       FileListStore::flush();
       foundation::writePlistFile(path, value);
       const auto t0 = Clock::now();
       FileListStore::addEntry(entry(n), path);
-      return std::chrono::duration<double>(Clock::now() - t0).count();
+      const double held = std::chrono::duration<double>(Clock::now() - t0).count();
+      FileListStore::flush();
+      firstOnDisk = std::min(firstOnDisk, std::chrono::duration<double>(Clock::now() - t0).count());
+      return held;
     });
     FileListStore::flush();
     double onDisk = 1e18;
@@ -90,8 +94,8 @@ int main() {
       onDisk = std::min(onDisk, std::chrono::duration<double>(Clock::now() - t0).count());
       return held;
     });
-    std::printf("%10d %12.3f %12.3f %12.3f %12.3f %12.3f %10.1f\n", n, add, onDisk, first, xml, read,
-                fs::file_size(path) / 1e6);
+    std::printf("%10d %12.3f %12.3f %12.3f %14.3f %12.3f %12.3f %10.1f\n", n, add, onDisk, first, firstOnDisk, xml,
+                read, fs::file_size(path) / 1e6);
   }
   fs::remove_all(dir);
   return 0;

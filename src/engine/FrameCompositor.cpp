@@ -148,18 +148,20 @@ std::string timeTextForDate(const std::vector<std::string>& styles, int64_t styl
 }
 
 QFont watermarkFont(const std::string& fontName, double pointSize) {
+  const int size = truncToInt(pointSize);
+  const int pixels = size >= 1 ? size : 20;
   if (!fontName.empty()) {
     const QString family = QString::fromStdString(fontName);
     if (QFontDatabase::families().contains(family, Qt::CaseInsensitive)) {
       QFont font(family);
-      const int size = truncToInt(pointSize);
-      font.setPixelSize(size >= 1 ? size : 20);
+      font.setPixelSize(pixels);
       return font;
     }
     foundation::consoleLog("Watermark font \"%s\" not found; using the system font", fontName.c_str());
   }
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  font.setPixelSize(20);
+  // No name asks for the system font at the size; a name this machine lacks keeps the default size.
+  font.setPixelSize(fontName.empty() ? pixels : 20);
   return font;
 }
 

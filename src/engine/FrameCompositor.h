@@ -105,8 +105,9 @@ QRectF watermarkRect(QSizeF imageSize, QSize frameSize, const WatermarkPlacement
 // range, else in styles[0]; empty when there is no style.
 std::string timeTextForDate(const std::vector<std::string>& styles, int64_t styleIndex, double secondsSince1970);
 
-// The watermark font: the family of that name at the whole-number size; the system font of size 20 when the
-// name is empty or no such family exists. Sizes are points of the frame (pixels).
+// The watermark font: the family of that name at the whole-number size; the system font at that size when the
+// name is empty, of size 20 when no such family exists. A size below 1 is 20. Sizes are points of the frame
+// (pixels).
 QFont watermarkFont(const std::string& fontName, double pointSize);
 
 // +[AppDelegate saveImageWithText:]: the text measured within 1080 x 1080 points (wrapping lines) and drawn

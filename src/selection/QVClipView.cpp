@@ -528,8 +528,11 @@ void QVClipView::drawRect(const ui::Rect& dirty, ui::GraphicsContext& ctx) {
   ctx.restoreGraphicsState();
   if (waterImage && contentView_) ctx.drawImage(waterImage, hole);
   if (frameTextField_ && contentView_) {
+    // The size that is recorded, in device pixels.
+    const double k = window() ? window()->backingScaleFactor() : 1;
+    const ui::Size recorded = selection::QVRecordScreenWindowController::selectedRegionForContentFrame(hole, bounds().size, k).size;
     char title[64];
-    std::snprintf(title, sizeof title, "%.fx%.f", hole.size.width - 4, hole.size.height - 4);
+    std::snprintf(title, sizeof title, "%.fx%.f", recorded.width, recorded.height);
     if (frameTextField_->title() != title) frameTextField_->setTitle(title);
     const double barH = indicatorView_ ? indicatorView_->frame().size.height : 30;
     const double cancelX = cancelBtn_ ? cancelBtn_->frame().minX() : 90;

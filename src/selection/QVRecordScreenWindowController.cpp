@@ -26,7 +26,13 @@ using foundation::PlistDict;
 
 namespace selection {
 
-std::function<ui::Point()> QVRecordScreenWindowController::mouseLocation = [] { return ui::Event::mouseLocation(); };
+std::function<ui::Point()> QVRecordScreenWindowController::mouseLocation = [] {
+  if (const std::optional<windowserver::Point> p = windowserver::pointerLocation()) {
+    const windowserver::Rect r = windowserver::screenRectFromWindowServerRect({p->x, p->y, 0, 0});
+    return ui::Point{r.x, r.y};
+  }
+  return ui::Event::mouseLocation();
+};
 
 namespace {
 
@@ -34,7 +40,8 @@ constexpr int kRecordOverlayLevel = 1020;
 // The region's border that an overlay without a compositing manager keeps on the screen while recording.
 constexpr double kBorderWidth = 3;
 
-double floor4(double v) { return std::floor(v / 4) * 4; }
+// A length in points cut down to a multiple of 4 device pixels (a hair of slack for the scale's rounding).
+double floor4(double points, double scale) { return std::floor(points * scale / 4 + 1e-9) * 4 / scale; }
 
 double boundsValue(const PlistDict& info, const char* key) {
   auto b = info.find(windowserver::kCGWindowBounds);
@@ -101,24 +108,28 @@ QVRecordManager* QVRecordScreenWindowController::recorder() const {
 
 // ---------------------------------------------------------------- rules
 
-ui::Rect QVRecordScreenWindowController::wholeScreenRect(ui::Size s) { return ui::Rect(0, 0, floor4(s.width), floor4(s.height)); }
+ui::Rect QVRecordScreenWindowController::wholeScreenRect(ui::Size s, double k) {
+  return ui::Rect(0, 0, floor4(s.width, k), floor4(s.height, k));
+}
 
-ui::Rect QVRecordScreenWindowController::clampedCandidate(const ui::Rect& in, ui::Size screen) {
+ui::Rect QVRecordScreenWindowController::clampedCandidate(const ui::Rect& in, ui::Size screen, double k) {
   ui::Rect r = in;
-  if (r.origin.x < 0) r = ui::Rect(0, r.origin.y, floor4(r.origin.x + r.size.width), floor4(r.size.height));
-  if (r.origin.y < 0) r = ui::Rect(r.origin.x, 0, floor4(r.size.width), floor4(r.origin.y + r.size.height));
+  if (r.origin.x < 0) r = ui::Rect(0, r.origin.y, floor4(r.origin.x + r.size.width, k), floor4(r.size.height, k));
+  if (r.origin.y < 0) r = ui::Rect(r.origin.x, 0, floor4(r.size.width, k), floor4(r.origin.y + r.size.height, k));
   // Nor past the right and top edges: what is shown is what is recorded.
-  if (r.origin.x + r.size.width > screen.width) r.size.width = floor4(screen.width - r.origin.x);
-  if (r.origin.y + r.size.height > screen.height) r.size.height = floor4(screen.height - r.origin.y);
+  if (r.origin.x + r.size.width > screen.width) r.size.width = floor4(screen.width - r.origin.x, k);
+  if (r.origin.y + r.size.height > screen.height) r.size.height = floor4(screen.height - r.origin.y, k);
   r.size.width = std::max(0.0, r.size.width);
   r.size.height = std::max(0.0, r.size.height);
   return r;
 }
 
-ui::Rect QVRecordScreenWindowController::selectedRegionForContentFrame(const ui::Rect& frame, ui::Size screen) {
+ui::Rect QVRecordScreenWindowController::selectedRegionForContentFrame(const ui::Rect& frame, ui::Size screen, double k) {
   const ui::Rect f = frame.intersection(ui::Rect(0, 0, screen.width, screen.height));
-  ui::Rect r(2 * std::ceil(f.origin.x / 2), 2 * std::ceil(f.origin.y / 2), 2 * std::floor(f.size.width / 2) - 2,
-             2 * std::floor(f.size.height / 2) - 2);
+  // In device pixels; the slack keeps a frame that came from whole pixels on them after the scale's rounding.
+  constexpr double e = 1e-9;
+  ui::Rect r(2 * std::ceil(f.origin.x * k / 2 - e), 2 * std::ceil(f.origin.y * k / 2 - e),
+             2 * std::floor(f.size.width * k / 2 + e) - 2, 2 * std::floor(f.size.height * k / 2 + e) - 2);
   if (r.size.width < 0 || r.size.height < 0) r.size = {0, 0};
   return r;
 }
@@ -173,6 +184,23 @@ QVRecordScreenWindowController::Snap QVRecordScreenWindowController::snapWindow(
 
 // ---------------------------------------------------------------- screens
 
+ui::Rect QVRecordScreenWindowController::overlayFrameForScreen(const ScreenDescription& s) {
+  const windowserver::Rect root =
+      windowserver::rootRectFromWindowServerRect(windowserver::windowServerRectFromScreenRect(s.frame));
+  if (const std::optional<ui::Screen> screen =
+          ui::Screen::screenWithPixelGeometry(ui::Rect(root.x, root.y, root.width, root.height)))
+    return screen->frame();
+  // A screen the toolkit does not list (a stand-in): its pixels at the main screen's scale.
+  const std::optional<ui::Screen> main = ui::Screen::mainScreen();
+  const double k = main ? main->backingScaleFactor() : 1;
+  return ui::Rect(s.frame.x / k, s.frame.y / k, s.frame.width / k, s.frame.height / k);
+}
+
+double QVRecordScreenWindowController::scale() const {
+  const double k = window_ ? window_->backingScaleFactor() : 1;
+  return k > 0 ? k : 1;
+}
+
 std::optional<ScreenDescription> QVRecordScreenWindowController::screenUnderPointer() const {
   const auto& env = recorder()->env;
   const std::vector<ScreenDescription> all = env.screens ? env.screens() : std::vector<ScreenDescription>{};
@@ -200,7 +228,8 @@ std::optional<ScreenDescription> QVRecordScreenWindowController::chosenScreen() 
 void QVRecordScreenWindowController::startRecorderScreen(const ScreenDescription& s) {
   consoleLog("__func:%s %d screen:%s", "-[QVRecordScreenWindowController startRecorderScreen:]", __LINE__,
              screenText(s).c_str());
-  const ui::Rect f(s.frame.x, s.frame.y, s.frame.width, s.frame.height);
+  // The overlay covers the screen in points; the recorder's screen is in device pixels.
+  const ui::Rect f = overlayFrameForScreen(s);
   QVRecordManager* rec = recorder();
   const bool fullScreen = rec->recordVideoType == QVRecordVideoTypeFullScreen;
   const std::optional<ScreenDescription> chosen = chosenScreen();
@@ -227,7 +256,7 @@ void QVRecordScreenWindowController::startRecorderScreen(const ScreenDescription
 
   window_->setFrame(f, true);
   // Set up before the overlay is shown: the view's desktop snapshot must not see the overlay.
-  const ui::Rect r = wholeScreenRect(f.size);
+  const ui::Rect r = wholeScreenRect(f.size, scale());
   recordScreenView_->showClipViewWithFrame(r, nullptr);
   // With the whole screen, only the chosen screen's overlay opens and confirms.
   if (!fullScreen || isChosen) {
@@ -321,13 +350,13 @@ void QVRecordScreenWindowController::clipViewMouseMoved(const ui::Event*) {
     target->layer()->setBackgroundColor(ui::Color::clearColor());
     target->haveSetClearColor = true;
   }
-  const ui::Size size{screen->frame.width, screen->frame.height};
+  const ui::Size size = target->bounds().size;
   if (rec->recordVideoType == QVRecordVideoTypeFullScreen) {
-    lastWindowRect = wholeScreenRect(size);
+    lastWindowRect = wholeScreenRect(size, scale());
   } else {
     ChooseWindowRectInScreen(rec->arrayRect);
   }
-  lastWindowRect = clampedCandidate(lastWindowRect, size);
+  lastWindowRect = clampedCandidate(lastWindowRect, size, scale());
   const std::optional<ScreenDescription> chosen = chosenScreen();
   rec->setScreen(chosen);
   rec->setScreenNumber(chosen ? chosen->displayID : 0);
@@ -369,8 +398,10 @@ void QVRecordScreenWindowController::takeCandidate(const ui::Rect& w) {
   } else if (m) {
     recorder()->changeKeyWindowWithScreen(*m);
   }
-  const ui::Rect c = window_ ? window_->convertRectFromScreen(w) : w;
-  lastWindowRect = ui::Rect(c.origin, ui::Size{floor4(c.size.width), floor4(c.size.height)});
+  // The window's pixels on this screen, in the overlay's points.
+  const double k = scale();
+  const ui::Rect c = screen ? w.offsetBy(-screen->frame.x, -screen->frame.y) : w;
+  lastWindowRect = ui::Rect(c.origin.x / k, c.origin.y / k, floor4(c.size.width / k, k), floor4(c.size.height / k, k));
 }
 
 void QVRecordScreenWindowController::recordViewDidShowToolBar(QVClipView&) {
@@ -423,8 +454,7 @@ void QVRecordScreenWindowController::recordStartNote() {
   if (window_) rec->timing.lock()->exceptWinodwArray = {static_cast<int64_t>(window_->windowNumber())};
 
   const ui::Rect content = target->contentView() ? target->contentView()->frame() : ui::Rect();
-  const ui::Size screenSize = screen ? ui::Size{screen->frame.width, screen->frame.height} : target->bounds().size;
-  selectedRegion = selectedRegionForContentFrame(content, screenSize);
+  selectedRegion = selectedRegionForContentFrame(content, target->bounds().size, scale());
 
   ui::Weak<ui::Responder> self(this);
   ui::AnimationContext::runAnimationGroup([target](ui::AnimationContext&) { target->animator().setValue("overlayAlpha", 0.1); },
@@ -534,11 +564,10 @@ void QVRecordScreenWindowController::abandonStart(const std::string& message) {
 void QVRecordScreenWindowController::startRecording() {
   QVRecordManager* rec = recorder();
   if (rec->status != QVRecordStatusStopped) return;
-  const double scale = screen && screen->backingScaleFactor > 0 ? screen->backingScaleFactor : 1;
-  if (selectedRegion.size.width * scale < 2 || selectedRegion.size.height * scale < 2) {
+  if (selectedRegion.size.width < 2 || selectedRegion.size.height < 2) {
     char why[96];
-    std::snprintf(why, sizeof why, "the region %gx%g is smaller than 2x2 pixels", selectedRegion.size.width * scale,
-                  selectedRegion.size.height * scale);
+    std::snprintf(why, sizeof why, "the region %gx%g is smaller than 2x2 pixels", selectedRegion.size.width,
+                  selectedRegion.size.height);
     refuseRegion(why);
     return;
   }
@@ -553,14 +582,17 @@ void QVRecordScreenWindowController::startRecording() {
   // The overlay takes no part in the picture: the region is cut out of it. Without a compositing manager it
   // would cover the rest of the screen with the picture taken when it opened: it keeps only the border.
   if (window_) {
+    const double k = scale();
+    const ui::Rect hole(selectedRegion.origin.x / k, selectedRegion.origin.y / k, selectedRegion.size.width / k,
+                        selectedRegion.size.height / k);
     if (overlay::compositorRuns()) {
-      overlay::cutOut(*window_, selectedRegion);
+      overlay::cutOut(*window_, hole);
     } else {
       if (recordScreenView_) recordScreenView_->setDesktopSnapshot(ui::Image());
-      overlay::shapeToBorder(*window_, selectedRegion, kBorderWidth);
+      overlay::shapeToBorder(*window_, hole, kBorderWidth);
     }
   }
-  // The capture rectangle is in global screen points: the region moves with its screen's origin.
+  // The capture rectangle is in the recorder's screen space: the region moves with its screen's origin.
   const double ox = screen ? screen->frame.x : 0, oy = screen ? screen->frame.y : 0;
   rec->setCaptureRect({selectedRegion.origin.x + ox, selectedRegion.origin.y + oy, selectedRegion.size.width,
                        selectedRegion.size.height});

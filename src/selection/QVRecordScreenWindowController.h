@@ -70,13 +70,17 @@ class QVRecordScreenWindowController final : public ::QVRecordScreenWindowContro
   void stopRecording();
 
   // ---- The rules, as values
-  // The whole screen as the overlay first shows it: each side a multiple of 4.
-  static ui::Rect wholeScreenRect(ui::Size screen);
-  // A candidate rectangle kept on its screen and made a multiple of 4 on each side it was cut.
-  static ui::Rect clampedCandidate(const ui::Rect& r, ui::Size screen);
-  // The confirmed region of a content frame: on the screen, origin rounded up and size down to even numbers,
-  // less 2 (a frame smaller than 2 x 2 gives an empty region).
-  static ui::Rect selectedRegionForContentFrame(const ui::Rect& frame, ui::Size screen);
+  // Rectangles of the overlay are in its points; the sizes that are rounded are those in device pixels, `scale`
+  // pixels a point: what is recorded.
+  // The whole screen as the overlay first shows it: each side a multiple of 4 pixels.
+  static ui::Rect wholeScreenRect(ui::Size screen, double scale = 1);
+  // A candidate rectangle kept on its screen and made a multiple of 4 pixels on each side it was cut.
+  static ui::Rect clampedCandidate(const ui::Rect& r, ui::Size screen, double scale = 1);
+  // The confirmed region of a content frame, in device pixels of its screen (origin at the bottom left): on the
+  // screen, origin rounded up and size down to even numbers, less 2 (a frame smaller than 2 x 2 pixels gives an
+  // empty region). The encoder's size, the capture rectangle, the overlay's cut-out and the size label all
+  // come from it.
+  static ui::Rect selectedRegionForContentFrame(const ui::Rect& frame, ui::Size screen, double scale = 1);
   // The countdown ring's side: half the shorter side of the content, at most 200.
   static int ringSide(ui::Size contentBounds);
   // The countdown length of a stored value: whole seconds; 3 when absent, not above 0 or not a number.
@@ -94,14 +98,19 @@ class QVRecordScreenWindowController final : public ::QVRecordScreenWindowContro
   };
   static Snap snapWindow(const std::vector<foundation::PlistDict>& windows, ui::Point p, double baseScreenHeight);
 
-  // The pointer in global screen coordinates (tests replace it).
+  // The pointer in the recorder's screen space: device pixels, origin at the bottom left of the main screen, as
+  // the recorder's screens and the window list have it (tests replace it).
   static std::function<ui::Point()> mouseLocation;
+  // The overlay's frame, in points, over a screen of the recorder (device pixels).
+  static ui::Rect overlayFrameForScreen(const ScreenDescription& screen);
 
  private:
   QVRecordManager* recorder() const;
   std::optional<ScreenDescription> screenUnderPointer() const;
   std::optional<ScreenDescription> chosenScreen() const;
   QVClipView* targetView() const { return recordScreenView_.get(); }
+  // Device pixels per point of the overlay.
+  double scale() const;
   void takeCandidate(const ui::Rect& windowRectInScreen);
   const ui::Event* keyHandler(const ui::Event& e);
   void dropFromRecorder(::QVRecordScreenWindowController* controller, bool orderOut);

@@ -60,6 +60,35 @@ std::string asideName(const std::string& path) {
   return name;
 }
 
+// The list in the file at path: a missing, empty or whitespace-only file is an empty list; one that cannot be
+// read or is no array is moved aside (logged) and reads empty, or sets *keep when it cannot be moved. Any thread.
+PlistArray readListFile(const std::string& path, bool* keep, PlistFileStatus* statusOut = nullptr) {
+  *keep = false;
+  PlistFileStatus status;
+  PlistValue v = foundation::readPlistFile(path, &status);
+  if (statusOut) *statusOut = status;
+  if (status == PlistFileStatus::Ok && v.type() == PlistValue::Type::Array) return v.toArray();
+  if (status == PlistFileStatus::Missing) return {};
+  if (status == PlistFileStatus::Corrupt && isBlank(path)) return {};
+  // Keep what the user had: the next write must not replace it.
+  const std::string aside = asideName(path);
+  std::error_code ec;
+  fs::rename(path, aside, ec);
+  const char* why = status == PlistFileStatus::Unreadable ? "unreadable"
+                    : status == PlistFileStatus::Ok        ? "not a list"
+                                                           : "corrupt";
+  if (ec) {
+    foundation::consoleLog("recordings list %s is %s and could not be moved aside (%s); it is left as it is",
+                           path.c_str(), why, ec.message().c_str());
+    *keep = true;
+  } else {
+    foundation::consoleLog("recordings list %s is %s; moved aside to %s, starting a new list", path.c_str(), why,
+                           aside.c_str());
+  }
+  if (statusOut) *statusOut = PlistFileStatus::Corrupt;
+  return {};
+}
+
 // What tells one state of the file from another without reading it.
 struct FileId {
   dev_t dev;
@@ -78,9 +107,20 @@ std::optional<FileId> fileId(const std::string& path) {
 
 // Lists from this length on are written by a thread of their own: the window goes on while the file is written.
 constexpr size_t kBackgroundFrom = 10000;
+// A list file from this size on (about 1,000 entries), or one that is no regular file, is read by that thread
+// too when an entry is to go on top of it and it is not in memory (the first stop of a run): the entry waits
+// there, with any that follow before the read ends.
+constexpr off_t kBackgroundReadFrom = 256 * 1024;
+
+bool readsInBackground(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return !S_ISREG(st.st_mode) || st.st_size >= kBackgroundReadFrom;
+}
 
 // The background writer: the latest list handed to it is written (older ones it had not begun are skipped).
-// Made once and never destroyed, so no thread outlives its object at exit; pending writes are finished at exit.
+// It also reads a list file and puts the entries given meanwhile on top, then writes that list.
+// Made once and never destroyed, so no thread outlives its object at exit; pending work is finished at exit.
 class Writer {
  public:
   static Writer& shared() {
@@ -98,9 +138,24 @@ class Writer {
     jobGeneration_ = generation;
     wake_.notify_one();
   }
+  // Reads the list at path and puts entry on top of it, then writes it.
+  void load(std::string path, PlistValue entry, uint64_t generation) {
+    std::lock_guard lock(m_);
+    load_.emplace(Load{std::move(path), generation, {}, false});
+    load_->entries.push_back(std::move(entry));
+    wake_.notify_one();
+  }
+  // Adds an entry above those of the load of that generation, while its file is still being read; answers
+  // false once the read has ended (its list is then in loaded()).
+  bool addToLoad(uint64_t generation, PlistValue entry) {
+    std::lock_guard lock(m_);
+    if (!load_ || load_->generation != generation) return false;
+    load_->entries.push_back(std::move(entry));
+    return true;
+  }
   void flush() {
     std::unique_lock lock(m_);
-    idle_.wait(lock, [this] { return !job_ && !busy_; });
+    idle_.wait(lock, [this] { return !job_ && !load_ && !busy_; });
   }
   struct Done {
     uint64_t generation = 0;
@@ -111,13 +166,33 @@ class Writer {
     std::lock_guard lock(m_);
     return done_;
   }
+  // The list the last ended load made (none when its file could not be read or kept), with its generation.
+  struct Loaded {
+    uint64_t generation = 0;
+    std::shared_ptr<const PlistValue> list;
+  };
+  Loaded loaded() {
+    std::lock_guard lock(m_);
+    return loaded_;
+  }
 
  private:
+  struct Load {
+    std::string path;
+    uint64_t generation;
+    std::vector<PlistValue> entries;  // in the order given: the last goes on top
+    bool reading;
+  };
+
   Writer() { std::thread([this] { run(); }).detach(); }
   void run() {
     std::unique_lock lock(m_);
     for (;;) {
-      wake_.wait(lock, [this] { return job_ != nullptr; });
+      wake_.wait(lock, [this] { return job_ != nullptr || (load_ && !load_->reading); });
+      if (load_ && !load_->reading) {
+        readLoad(lock);
+        continue;
+      }
       std::shared_ptr<const PlistValue> list = std::move(job_);
       const std::string path = path_;
       const uint64_t generation = jobGeneration_;
@@ -126,22 +201,57 @@ class Writer {
       const bool ok = foundation::writePlistFile(path, *list) == PlistFileStatus::Ok;
       std::optional<FileId> id = ok ? fileId(path) : std::nullopt;
       list.reset();
-      if (!ok)
-        dispatch::main().async([] {
-          foundation::consoleLog("存储数据失败");
-          TZLog::showMessage("FileListStore::addEntry", __LINE__);
-        });
+      if (!ok) reportFailure();
       lock.lock();
       done_ = {generation, ok, id};
       busy_ = false;
-      if (!job_) idle_.notify_all();
+      if (!job_ && !load_) idle_.notify_all();
     }
+  }
+  // Reads the load's file unlocked; then, at once under the lock, ends the load and makes its list (the
+  // entries on top, the last given first), which is written next.
+  void readLoad(std::unique_lock<std::mutex>& lock) {
+    load_->reading = true;
+    const std::string path = load_->path;
+    lock.unlock();
+    bool keep = false;
+    PlistArray old = readListFile(path, &keep);
+    lock.lock();
+    Load l = std::move(*load_);
+    load_.reset();
+    if (keep) {
+      loaded_ = {l.generation, nullptr};
+      done_ = {l.generation, false, std::nullopt};
+      lock.unlock();
+      reportFailure();
+      lock.lock();
+      if (!job_) idle_.notify_all();
+      return;
+    }
+    PlistArray list;
+    list.reserve(l.entries.size() + old.size());
+    std::move(l.entries.rbegin(), l.entries.rend(), std::back_inserter(list));
+    std::move(old.begin(), old.end(), std::back_inserter(list));
+    loaded_ = {l.generation, std::make_shared<const PlistValue>(std::move(list))};
+    if (!job_) {
+      path_ = path;
+      job_ = loaded_.list;
+      jobGeneration_ = l.generation;
+    }
+  }
+  static void reportFailure() {
+    dispatch::main().async([] {
+      foundation::consoleLog("存储数据失败");
+      TZLog::showMessage("FileListStore::addEntry", __LINE__);
+    });
   }
   std::mutex m_;
   std::condition_variable wake_, idle_;
   std::string path_;
   std::shared_ptr<const PlistValue> job_;
   uint64_t jobGeneration_ = 0;
+  std::optional<Load> load_;
+  Loaded loaded_;
   bool busy_ = false;
   Done done_;
 };
@@ -151,9 +261,10 @@ class Writer {
 struct Cached {
   std::string path;
   std::optional<FileId> id;
-  std::shared_ptr<const PlistValue> list;  // an array
+  std::shared_ptr<const PlistValue> list;  // an array; none while loading
   uint64_t generation = 0;
   bool pending = false;  // handed to the background writer, not yet written
+  bool loading = false;  // the background writer reads the file at path, entries waiting to go on top
 };
 
 Cached& cached() {
@@ -167,13 +278,25 @@ void remember(const std::string& path, PlistValue list) {
   c.id = fileId(path);
   c.list = std::make_shared<const PlistValue>(std::move(list));
   c.pending = false;
+  c.loading = false;
   ++c.generation;
 }
 
-// Takes in what the background writer finished: the file's identity, or a failure that leaves the file as
-// it was (the list is read from it again).
+// Takes in what the background writer finished: the list a load made (still to be written), the file's
+// identity, or a failure that leaves the file as it was (the list is read from it again).
 void collectWrites() {
   Cached& c = cached();
+  if (c.loading) {
+    const Writer::Loaded l = Writer::shared().loaded();
+    if (l.generation != c.generation) return;
+    c.loading = false;
+    if (!l.list) {
+      c.path.clear();
+      return;
+    }
+    c.list = l.list;
+    c.pending = true;
+  }
   if (!c.pending) return;
   const Writer::Done d = Writer::shared().done();
   if (d.generation < c.generation) return;
@@ -184,49 +307,38 @@ void collectWrites() {
     c.path.clear();
 }
 
+// Whether the list in memory stands for the file at path.
+bool known(const std::string& path) {
+  const Cached& c = cached();
+  return !c.path.empty() && c.path == path && (c.pending || fileId(path) == c.id);
+}
+
 }  // namespace
 
 PlistArray FileListStore::readList(const std::string& path, bool* keep) {
   if (keep) *keep = false;
   Cached& c = cached();
   collectWrites();
-  if (!c.path.empty() && c.path == path && (c.pending || fileId(path) == c.id)) return c.list->toArray();
+  if (c.loading) FileListStore::flush();  // the entries waiting for the read are part of the list
+  if (known(path)) return c.list->toArray();
   if (c.pending) FileListStore::flush();  // another list's write goes first
   c.path.clear();
   const std::optional<FileId> before = fileId(path);
+  bool kept = false;
   PlistFileStatus status;
-  PlistValue v = foundation::readPlistFile(path, &status);
-  if (status == PlistFileStatus::Ok && v.type() == PlistValue::Type::Array) {
-    if (fileId(path) == before) {
-      c.path = path;
-      c.id = before;
-      c.list = std::make_shared<const PlistValue>(v);
-      ++c.generation;
-    }
-    return v.toArray();
+  PlistArray list = readListFile(path, &kept, &status);
+  if (keep) *keep = kept;
+  if (status == PlistFileStatus::Ok && fileId(path) == before) {
+    c.path = path;
+    c.id = before;
+    c.list = std::make_shared<const PlistValue>(list);
+    ++c.generation;
   }
-  if (status == PlistFileStatus::Missing) return {};
-  if (status == PlistFileStatus::Corrupt && isBlank(path)) return {};
-  // Keep what the user had: the next write must not replace it.
-  const std::string aside = asideName(path);
-  std::error_code ec;
-  fs::rename(path, aside, ec);
-  const char* why = status == PlistFileStatus::Unreadable ? "unreadable"
-                    : status == PlistFileStatus::Ok        ? "not a list"
-                                                           : "corrupt";
-  if (ec) {
-    foundation::consoleLog("recordings list %s is %s and could not be moved aside (%s); it is left as it is",
-                           path.c_str(), why, ec.message().c_str());
-    if (keep) *keep = true;
-  } else {
-    foundation::consoleLog("recordings list %s is %s; moved aside to %s, starting a new list", path.c_str(), why,
-                           aside.c_str());
-  }
-  return {};
+  return list;
 }
 
 void FileListStore::flush() {
-  if (!cached().pending) return;
+  if (!cached().pending && !cached().loading) return;
   Writer::shared().flush();
   collectWrites();
 }
@@ -243,6 +355,22 @@ bool FileListStore::writeList(const std::string& path, PlistArray list) {
 bool FileListStore::addEntry(const FileListEntry& entry) { return addEntry(entry, AppDelegate::plistPath()); }
 
 bool FileListStore::addEntry(const FileListEntry& entry, const std::string& path) {
+  Cached& c = cached();
+  collectWrites();
+  if (c.loading && c.path == path) {
+    if (Writer::shared().addToLoad(c.generation, PlistValue(entry.toDictionary()))) return true;
+    collectWrites();  // the read has just ended: its list is in memory
+  }
+  if (!c.loading && !known(path) && readsInBackground(path)) {
+    flush();  // another list's write goes first
+    c.path = path;
+    c.id.reset();
+    c.list.reset();
+    c.pending = false;
+    c.loading = true;
+    Writer::shared().load(path, PlistValue(entry.toDictionary()), ++c.generation);
+    return true;
+  }
   bool keep = false;
   PlistArray old = readList(path, &keep);
   if (!keep) {
@@ -251,7 +379,6 @@ bool FileListStore::addEntry(const FileListEntry& entry, const std::string& path
     list.push_back(PlistValue(entry.toDictionary()));
     std::move(old.begin(), old.end(), std::back_inserter(list));
     if (list.size() >= kBackgroundFrom) {
-      Cached& c = cached();
       c.path = path;
       c.list = std::make_shared<const PlistValue>(std::move(list));
       c.pending = true;

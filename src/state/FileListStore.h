@@ -2,7 +2,8 @@
 // The recordings list: an XML property-list array of entries, newest first, in "filelist.plist". Written
 // whole and atomically (a long list by a thread of its own, so that the window goes on); read by the
 // recordings window. Main thread. The list last read or written is kept in memory and used again while the
-// file is unchanged (same inode, size and times) or still being written.
+// file is unchanged (same inode, size and times) or still being written. A long list file not in memory
+// (the first stop of a run) is read by that thread too, the new entries waiting there in order.
 #include <cstdint>
 #include <string>
 
@@ -36,8 +37,8 @@ class FileListStore {
   static void flush();
   // Puts the entry at the top of the list at AppDelegate::plistPath() and replaces the file atomically.
   // A failed write is logged ("存储数据失败") and leaves the old list whole; answers whether it was written,
-  // or, for a list of 10,000 entries or more, handed to the background writer (a failure there is logged from
-  // the main queue).
+  // or handed to the background writer: a list of 10,000 entries or more, or one whose file is long and not
+  // in memory, which that thread reads first (a failure there is logged from the main queue).
   static bool addEntry(const FileListEntry& entry);
   static bool addEntry(const FileListEntry& entry, const std::string& path);
 };

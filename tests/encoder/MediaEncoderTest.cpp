@@ -17,6 +17,10 @@
 #include <thread>
 #include <vector>
 
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
 #include "MediaProbe.h"
 #include "Recording.h"
 #include "encoder/MediaEncoder.h"
@@ -256,6 +260,46 @@ TEST(MediaEncoder, ConvertsColoursAndPadsOddSizes) {
     EXPECT_NEAR(yuv->y, c.expected.y, 3);
     EXPECT_NEAR(yuv->u, c.expected.u, 3);
     EXPECT_NEAR(yuv->v, c.expected.v, 3);
+  }
+}
+
+// Solid colours through the encoder and back as a player shows them: the picture is converted with the matrix
+// and range the file's tags name, so those must be the ones the conversion at push used. Every container
+// with pictures carries the tags.
+TEST(MediaEncoder, SolidColoursComeBackAsTheyWereRecorded) {
+  struct Case {
+    const char* name;
+    uint32_t bgra;  // as a little-endian word: 0xAARRGGBB
+    const char* ext = ".mp4";
+  };
+  const Case cases[] = {
+      {"red", 0xffff0000},      {"green", 0xff00ff00},      {"blue", 0xff0000ff},       {"yellow", 0xffffff00},
+      {"cyan", 0xff00ffff},     {"magenta", 0xffff00ff},    {"white", 0xffffffff},      {"black", 0xff000000},
+      {"grey", 0xff808080},     {"skin", 0xffe0a070},       {"navy", 0xff102060},       {"red-mov", 0xffff0000, ".mov"},
+      {"green-m4v", 0xff00ff00, ".m4v"}, {"blue-flv", 0xff0000ff, ".flv"}, {"magenta-avi", 0xffff00ff, ".avi"},
+  };
+  const mediaprobe::ColourTags bt709Limited{AVCOL_RANGE_MPEG, AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_BT709};
+  const std::string dir = folder("colours-back");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Spec spec;
+    spec.path = dir + "/" + c.name + c.ext;
+    spec.audio = false;
+    spec.width = 64;
+    spec.height = 48;
+    spec.seconds = 0.2;
+    spec.colour = c.bgra;
+    ASSERT_TRUE(recording::record(spec).done);
+    mediaprobe::ColourTags stream, frame;
+    const auto rgb = mediaprobe::firstFrameRgb(spec.path, 32, 24, &stream, &frame);
+    ASSERT_TRUE(rgb.has_value());
+    EXPECT_EQ(frame, bt709Limited) << "range " << frame.range << " primaries " << frame.primaries << " transfer "
+                                   << frame.transfer << " matrix " << frame.matrix;
+    if (std::string(c.ext) != ".avi" && std::string(c.ext) != ".flv") EXPECT_EQ(stream, bt709Limited);
+    const int r = (c.bgra >> 16) & 255, g = (c.bgra >> 8) & 255, b = c.bgra & 255;
+    EXPECT_NEAR(rgb->r, r, 4);
+    EXPECT_NEAR(rgb->g, g, 4);
+    EXPECT_NEAR(rgb->b, b, 4);
   }
 }
 

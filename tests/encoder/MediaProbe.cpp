@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
 }
 
 namespace mediaprobe {
@@ -226,10 +228,13 @@ std::optional<double> seekAndDecode(const std::string& path, double seconds) {
   return result;
 }
 
-std::optional<Yuv> firstFrameSample(const std::string& path, int x, int y, int* width, int* height) {
+namespace {
+
+// Decodes the first video frame of the file and hands it, with its stream, to use.
+bool withFirstFrame(const std::string& path, const std::function<void(const AVFrame*, const AVStream*)>& use) {
   AVFormatContext* fc = nullptr;
-  if (avformat_open_input(&fc, path.c_str(), nullptr, nullptr) < 0) return std::nullopt;
-  std::optional<Yuv> result;
+  if (avformat_open_input(&fc, path.c_str(), nullptr, nullptr) < 0) return false;
+  bool got = false;
   const AVCodec* codec = nullptr;
   int index = avformat_find_stream_info(fc, nullptr) >= 0
                   ? av_find_best_stream(fc, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0)
@@ -238,23 +243,59 @@ std::optional<Yuv> firstFrameSample(const std::string& path, int x, int y, int* 
   if (dec && avcodec_parameters_to_context(dec, fc->streams[index]->codecpar) >= 0 && avcodec_open2(dec, codec, nullptr) >= 0) {
     AVPacket* pkt = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
-    bool got = false;
     while (!got && av_read_frame(fc, pkt) >= 0) {
       if (pkt->stream_index == index && avcodec_send_packet(dec, pkt) >= 0) got = avcodec_receive_frame(dec, frame) >= 0;
       av_packet_unref(pkt);
     }
     if (!got && avcodec_send_packet(dec, nullptr) >= 0) got = avcodec_receive_frame(dec, frame) >= 0;
-    if (got && frame->format == AV_PIX_FMT_YUV420P && x < frame->width && y < frame->height) {
-      result = Yuv{frame->data[0][y * frame->linesize[0] + x], frame->data[1][(y / 2) * frame->linesize[1] + x / 2],
-                   frame->data[2][(y / 2) * frame->linesize[2] + x / 2]};
-      if (width) *width = frame->width;
-      if (height) *height = frame->height;
-    }
+    if (got) use(frame, fc->streams[index]);
     av_frame_free(&frame);
     av_packet_free(&pkt);
   }
   avcodec_free_context(&dec);
   avformat_close_input(&fc);
+  return got;
+}
+
+}  // namespace
+
+std::optional<Yuv> firstFrameSample(const std::string& path, int x, int y, int* width, int* height) {
+  std::optional<Yuv> result;
+  withFirstFrame(path, [&](const AVFrame* frame, const AVStream*) {
+    if (frame->format != AV_PIX_FMT_YUV420P || x >= frame->width || y >= frame->height) return;
+    result = Yuv{frame->data[0][y * frame->linesize[0] + x], frame->data[1][(y / 2) * frame->linesize[1] + x / 2],
+                 frame->data[2][(y / 2) * frame->linesize[2] + x / 2]};
+    if (width) *width = frame->width;
+    if (height) *height = frame->height;
+  });
+  return result;
+}
+
+std::optional<Rgb> firstFrameRgb(const std::string& path, int x, int y, ColourTags* stream, ColourTags* frameTags) {
+  std::optional<Rgb> result;
+  withFirstFrame(path, [&](const AVFrame* frame, const AVStream* st) {
+    const AVCodecParameters* par = st->codecpar;
+    if (stream) *stream = {par->color_range, par->color_primaries, par->color_trc, par->color_space};
+    if (frameTags) *frameTags = {frame->color_range, frame->color_primaries, frame->color_trc, frame->colorspace};
+    if (x >= frame->width || y >= frame->height) return;
+    // Rows of a multiple of 64 pixels: swscale's vector code writes whole blocks past the end of a row.
+    const int stride = (frame->width + 63) / 64 * 64 * 3;
+    std::vector<uint8_t> rgb(size_t(stride) * frame->height + 64);
+    SwsContext* sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                     frame->width, frame->height, AV_PIX_FMT_RGB24,
+                                     SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+    if (!sws) return;
+    // As a player takes the picture: the matrix and range its tags name (swscale's BT.601 where none is set).
+    const int* matrix = sws_getCoefficients(frame->colorspace);
+    sws_setColorspaceDetails(sws, matrix, frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0,
+                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    uint8_t* dst[4] = {rgb.data(), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {stride, 0, 0, 0};
+    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+    sws_freeContext(sws);
+    const uint8_t* p = rgb.data() + size_t(y) * stride + size_t(x) * 3;
+    result = Rgb{p[0], p[1], p[2]};
+  });
   return result;
 }
 

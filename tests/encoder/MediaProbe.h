@@ -55,4 +55,17 @@ std::optional<double> seekAndDecode(const std::string& path, double seconds);
 // Decodes the first video frame and answers its samples at pixel (x, y), with the frame's size.
 std::optional<Yuv> firstFrameSample(const std::string& path, int x, int y, int* width = nullptr, int* height = nullptr);
 
+// Colour tags as libav gives them: AVColorRange, AVColorPrimaries, AVColorTransferCharacteristic, AVColorSpace.
+struct ColourTags {
+  int range = 0, primaries = 0, transfer = 0, matrix = 0;
+  bool operator==(const ColourTags&) const = default;
+};
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+// Decodes the first video frame and answers pixel (x, y) as a player shows it: converted to RGB with the
+// matrix and range the frame's tags name. Also the stream's and the frame's tags.
+std::optional<Rgb> firstFrameRgb(const std::string& path, int x, int y, ColourTags* stream = nullptr,
+                                 ColourTags* frame = nullptr);
+
 }  // namespace mediaprobe

@@ -47,6 +47,9 @@ QImage toImage(const AVFrame* f) {
   SwsContext* sws = sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width, f->height,
                                    AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!sws) return {};
+  // As a player shows the picture: with the matrix and range its tags name.
+  sws_setColorspaceDetails(sws, sws_getCoefficients(f->colorspace), f->color_range == AVCOL_RANGE_JPEG ? 1 : 0,
+                           sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
   uint8_t* dst[1] = {img.bits()};
   int stride[1] = {static_cast<int>(img.bytesPerLine())};
   sws_scale(sws, f->data, f->linesize, 0, f->height, dst, stride);

@@ -243,7 +243,7 @@ TEST(WatermarkText, CacheRendersOnlyWhenTheTextOrItsAttributesChange) {
   EXPECT_NE(cache.imageWithText("12:00:01", font, Qt::blue, 0.5f).cacheKey(), b.cacheKey());
 }
 
-TEST(WatermarkText, MissingFontFallsBackToTheSystemFontOfSize20) {
+TEST(WatermarkText, NoNameGivesTheSystemFontAtTheSizeAndAMissingFontSize20) {
   testenv::LogLines log;
   const QString system = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
   struct Case {
@@ -252,14 +252,17 @@ TEST(WatermarkText, MissingFontFallsBackToTheSystemFontOfSize20) {
     QString family;
     int pixelSize;
   } cases[] = {
-      {"", 30, system, 20},
+      {"", 30, system, 30},
+      {"", 13.7, system, 13},
+      {"", 0, system, 20},
       {"NoSuchFont-xyz", 30, system, 20},
       {"DejaVu Sans", 30.7, "DejaVu Sans", 30},
+      {"DejaVu Sans", 0.5, "DejaVu Sans", 20},
   };
   for (const auto& c : cases) {
     const QFont f = watermarkFont(c.name, c.size);
-    EXPECT_EQ(f.family(), c.family) << c.name;
-    EXPECT_EQ(f.pixelSize(), c.pixelSize) << c.name;
+    EXPECT_EQ(f.family(), c.family) << c.name << " " << c.size;
+    EXPECT_EQ(f.pixelSize(), c.pixelSize) << c.name << " " << c.size;
   }
   EXPECT_EQ(log.countStartingWith("Watermark font"), 1u);
 }

@@ -36,7 +36,8 @@ constexpr double kMicHz = 440;
 constexpr double kLoopHz = 1000;
 constexpr double kHeard = 0.05;
 
-bool near(QRgb p, uint32_t rgb, int tol = 40) {
+// Decoded as a player shows the file (its colour tags honoured), a flat area comes back within a few levels.
+bool near(QRgb p, uint32_t rgb, int tol = 8) {
   return std::abs(qRed(p) - int((rgb >> 16) & 0xff)) <= tol && std::abs(qGreen(p) - int((rgb >> 8) & 0xff)) <= tol &&
          std::abs(qBlue(p) - int(rgb & 0xff)) <= tol;
 }

@@ -220,7 +220,7 @@ TEST_F(ClipViewTest, SizeLabelAndHint) {
   open(QVRecordVideoTypeArea);
   view->setFrameForContentView({300, 300, 100, 50});
   uitest::render(*window);
-  EXPECT_EQ(view->frameTextField()->title(), "96x46");
+  EXPECT_EQ(view->frameTextField()->title(), "98x48") << "the size that is recorded";
   EXPECT_EQ(view->indicatorView()->frame(), ui::Rect(406 - 150, 294 + 5, 144, 30)) << "the bar follows the selection";
   view->setFrameForContentView({300, 300, 40, 50});
   EXPECT_TRUE(view->indicatorField()->isHidden()) << "a hint wider than the border hides";
@@ -279,7 +279,7 @@ TEST_F(ClipViewTest, OverlayWhileSelectingLooksRight) {
   up({1150, 820});
   const QImage shot = uitest::render(*window);
   const std::string path = uitest::savePng(shot, "screens/overlay-selecting-en.png");
-  EXPECT_EQ(view->frameTextField()->title(), "746x476");
+  EXPECT_EQ(view->frameTextField()->title(), "748x478") << "750 x 480 dragged: what is recorded";
   // Inside the selection the desktop shows undimmed; outside it is dimmed by half.
   EXPECT_EQ(shot.pixelColor(700, 1080 - 500).rgb(), QColor(240, 240, 240).rgb()) << path;
   const QColor outside = shot.pixelColor(100, 100);

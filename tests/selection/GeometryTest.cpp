@@ -44,27 +44,37 @@ TEST(RegionRules, WholeScreenCandidatesAndConfirmedRegions) {
   using C = Controller;
   EXPECT_EQ(C::wholeScreenRect({1440, 900}), ui::Rect(0, 0, 1440, 900));
   EXPECT_EQ(C::wholeScreenRect({1366, 768}), ui::Rect(0, 0, 1364, 768));
+  EXPECT_EQ(C::wholeScreenRect({683, 384}, 2), ui::Rect(0, 0, 682, 384)) << "1366 pixels at scale 2: 1364 pixels";
 
-  struct Region { const char* name; ui::Rect frame; ui::Rect region; };
+  // Frames in the overlay's points, regions in device pixels.
+  struct Region { const char* name; ui::Rect frame; double scale; ui::Rect region; };
   const Region regions[] = {
-      {"1440 x 900 screen", {0, 0, 1440, 900}, {0, 0, 1438, 898}},
-      {"1366 x 768 first rectangle", {0, 0, 1364, 768}, {0, 0, 1362, 766}},
-      {"odd origin and size", {3.5, 7, 801, 601}, {4, 8, 798, 598}},
-      {"a frame reaching off the screen is cut to it", {1700, 900, 400, 300}, {1700, 900, 218, 178}},
-      {"a frame below 2 x 2 gives no region", {10, 10, 1, 40}, {10, 10, 0, 0}},
+      {"1440 x 900 screen", {0, 0, 1440, 900}, 1, {0, 0, 1438, 898}},
+      {"1366 x 768 first rectangle", {0, 0, 1364, 768}, 1, {0, 0, 1362, 766}},
+      {"odd origin and size", {3.5, 7, 801, 601}, 1, {4, 8, 798, 598}},
+      {"a frame reaching off the screen is cut to it", {1700, 900, 400, 300}, 1, {1700, 900, 218, 178}},
+      {"a frame below 2 x 2 gives no region", {10, 10, 1, 40}, 1, {10, 10, 0, 0}},
+      {"a 380 x 290 pixel drag at scale 2", {90, 330, 190, 145}, 2, {180, 660, 378, 288}},
+      {"scale 1.5: whole pixels stay whole", {120, 200, 380 / 1.5, 290 / 1.5}, 1.5, {180, 300, 378, 288}},
+      {"at scale 2 the screen is cut in points", {850, 450, 200, 150}, 2, {1700, 900, 218, 178}},
   };
-  for (const auto& c : regions) EXPECT_EQ(C::selectedRegionForContentFrame(c.frame, {1920, 1080}), c.region) << c.name;
+  for (const auto& c : regions) {
+    const ui::Size screen{1920 / c.scale, 1080 / c.scale};
+    EXPECT_EQ(C::selectedRegionForContentFrame(c.frame, screen, c.scale), c.region) << c.name;
+  }
 
-  struct Candidate { const char* name; ui::Rect in; ui::Rect out; };
+  struct Candidate { const char* name; ui::Rect in; double scale; ui::Rect out; };
   const Candidate candidates[] = {
-      {"inside", {120, 80, 800, 600}, {120, 80, 800, 600}},
-      {"100 points past the left edge, 500 wide", {-100, 80, 500, 300}, {0, 80, 400, 300}},
-      {"past the bottom edge", {50, -30, 200, 130}, {50, 0, 200, 100}},
-      {"past the right edge", {1700, 80, 400, 300}, {1700, 80, 220, 300}},
-      {"past the top edge", {50, 1000, 200, 200}, {50, 1000, 200, 80}},
-      {"entirely off the left", {-600, 80, 500, 300}, {0, 80, 0, 300}},
+      {"inside", {120, 80, 800, 600}, 1, {120, 80, 800, 600}},
+      {"100 points past the left edge, 500 wide", {-100, 80, 500, 300}, 1, {0, 80, 400, 300}},
+      {"past the bottom edge", {50, -30, 200, 130}, 1, {50, 0, 200, 100}},
+      {"past the right edge", {1700, 80, 400, 300}, 1, {1700, 80, 220, 300}},
+      {"past the top edge", {50, 1000, 200, 200}, 1, {50, 1000, 200, 80}},
+      {"entirely off the left", {-600, 80, 500, 300}, 1, {0, 80, 0, 300}},
+      {"scale 2: multiples of 4 pixels", {-50, 40, 253, 150}, 2, {0, 40, 202, 150}},
   };
-  for (const auto& c : candidates) EXPECT_EQ(C::clampedCandidate(c.in, {1920, 1080}), c.out) << c.name;
+  for (const auto& c : candidates)
+    EXPECT_EQ(C::clampedCandidate(c.in, {1920 / c.scale, 1080 / c.scale}, c.scale), c.out) << c.name;
 }
 
 TEST(RegionRules, RingBitRateLabelsAndCountdownLength) {

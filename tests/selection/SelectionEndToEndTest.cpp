@@ -2,7 +2,9 @@
 // driven with xdotool as a user drives them: the whole screen, a dragged area, a snapped window that another
 // window covers and that moves, Escape, and the countdown's length. Each file is decoded: the frame size is the
 // region's and the picture is what lay under it, with no trace of the overlay or its dimming. The same area
-// recording and Escape started from the main window's own buttons end in the recordings list.
+// recording and Escape started from the main window's own buttons end in the recordings list. The same cases run
+// again with Qt scaling the display by 2 (test_selection_e2e_scale2): what is dragged, snapped and recorded are
+// the same device pixels, while the overlay works in points.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -66,6 +68,12 @@ void pointerTo(int x, int y) {
   const auto at = windowserver::pointerLocation();
   if (at && at->x == x && at->y == y) return;
   xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+}
+
+// A rectangle of device pixels in the overlay's points.
+ui::Rect points(const ui::Rect& px) {
+  const double k = testenv::screenScale();
+  return ui::Rect(px.origin.x / k, px.origin.y / k, px.size.width / k, px.size.height / k);
 }
 
 using Clock = std::chrono::steady_clock;
@@ -204,8 +212,9 @@ class MainWindowSelection : public SelectionEndToEnd {
   }
   void clickOnDisplay(ui::View& v) {
     const ui::Rect inWindow = v.convertRectToView(v.bounds(), nullptr);
-    const QPoint root = ui::Screen::pointToQt(window_->convertPointToScreen({inWindow.midX(), inWindow.midY()}));
-    pointerTo(root.x(), root.y());
+    const QPoint qt = ui::Screen::pointToQt(window_->convertPointToScreen({inWindow.midX(), inWindow.midY()}));
+    const testenv::RootPixel root = testenv::rootPixel(qt.x(), qt.y());
+    pointerTo(root.x, root.y);
     testenv::runMainLoop(0.1);
     xdotool({"click", "1"});
   }
@@ -259,14 +268,17 @@ TEST_F(SelectionEndToEnd, DraggedAreaRecordsWhatLayUnderIt) {
   testenv::runMainLoop(0.3);
   ASSERT_TRUE(overlay());
   EXPECT_TRUE(overlay()->recordScreenView()->cursorpointView()->isHidden()) << "no magnifier once selected";
-  EXPECT_EQ(overlay()->recordScreenView()->contentRect, ui::Rect(180, 1080 - 420, 380, 290));
+  EXPECT_EQ(overlay()->recordScreenView()->contentRect, points(ui::Rect(180, 1080 - 420, 380, 290)));
+  ASSERT_TRUE(overlay()->recordScreenView()->frameTextField());
+  EXPECT_EQ(overlay()->recordScreenView()->frameTextField()->title(), "378x288") << "the size label: what is recorded";
   // The display as the user sees it while selecting: the desktop dimmed through the compositing manager.
   const windowserver::Image shown = windowserver::imageOfScreenRect({0, 0, 1920, 1080});
   ASSERT_FALSE(shown.isNull());
   uitest::savePng(QImage(shown.data.data(), shown.width, shown.height, static_cast<qsizetype>(shown.bytesPerRow),
                          QImage::Format_ARGB32_Premultiplied)
                       .copy(),
-                  "screens/overlay-selectingondisplay-en.png");
+                  testenv::screenScale() == 1 ? "screens/overlay-selectingondisplay-en.png"
+                                              : "screens/overlay-selectingondisplayscale2-en.png");
   EXPECT_TRUE(sameGrey(shown.pixel(190, 140), desktop)) << "undimmed inside the selection";
   EXPECT_LT(qRed(shown.pixel(1000, 700)), qRed(desktop) * 0.6) << "dimmed outside it";
   xdotool({"key", "Return"});
@@ -276,7 +288,7 @@ TEST_F(SelectionEndToEnd, DraggedAreaRecordsWhatLayUnderIt) {
   ASSERT_TRUE(overlay() && overlay()->window()->shapeRegion());
   const ui::Rect region = overlay()->selectedRegion;
   EXPECT_EQ(region, ui::Rect(180, 660, 378, 288));
-  for (const ui::Rect& shown : *overlay()->window()->shapeRegion()) EXPECT_FALSE(shown.intersects(region));
+  for (const ui::Rect& shown : *overlay()->window()->shapeRegion()) EXPECT_FALSE(shown.intersects(points(region)));
   const std::string path = app->outputPath.get();
   testenv::runMainLoop(1.5);
   stop();

@@ -1,9 +1,15 @@
 // The recordings list kept in memory between writes: used while the file is the one written, read again once
 // anyone else changed or replaced it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "platform/foundation/PropertyList.h"
 #include "state/FileListStore.h"
@@ -96,4 +102,63 @@ TEST(FileListStore, ALongListIsWrittenInTheBackgroundAndReadFromMemoryMeanwhile)
   ASSERT_TRUE(FileListStore::writeList(path, PlistArray{PlistValue(entry("w.mp4").toDictionary())}));
   EXPECT_EQ(names(path), Names{"w.mp4"});
   EXPECT_EQ(FileListStore::readList(path).size(), 1u);
+}
+
+// The first stop of a run, with a long list on disk: the entries wait on the writer's thread for the read, in
+// the order given, each once. The list file here is a pipe that the test fills only once the entries are in,
+// so an entry that waited for the read on the caller's thread would hang until the feeder gives up.
+TEST(FileListStore, TheFirstEntriesOfARunWaitForNoReadOfTheFile) {
+  const std::string path = testenv::home() + "/first/filelist.plist";
+  fs::create_directories(fs::path(path).parent_path());
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  PlistArray old;
+  for (int i = 0; i < 3000; ++i) old.push_back(PlistValue(entry("old" + std::to_string(i) + ".mp4").toDictionary()));
+  const std::string xml = foundation::plistToXml(PlistValue(old));
+
+  std::mutex m;
+  std::condition_variable cv;
+  bool entered = false, fedAtDeadline = false;
+  std::thread feeder([&] {
+    std::unique_lock lock(m);
+    fedAtDeadline = !cv.wait_for(lock, std::chrono::seconds(20), [&] { return entered; });
+    lock.unlock();
+    std::ofstream(path, std::ios::binary) << xml;
+  });
+  const bool added = FileListStore::addEntry(entry("a.mp4"), path) && FileListStore::addEntry(entry("b.mp4"), path) &&
+                     FileListStore::addEntry(entry("c.mp4"), path);
+  {
+    std::lock_guard lock(m);
+    entered = true;
+  }
+  cv.notify_one();
+  feeder.join();
+  EXPECT_TRUE(added);
+  EXPECT_FALSE(fedAtDeadline) << "an entry waited for the list file to be read";
+
+  const PlistArray shown = FileListStore::readList(path);
+  ASSERT_EQ(shown.size(), 3003u);
+  FileListStore::flush();
+  const Names onDisk = names(path);
+  ASSERT_EQ(onDisk.size(), 3003u);
+  const Names top{"c.mp4", "b.mp4", "a.mp4", "old0.mp4"};
+  EXPECT_EQ((Names{onDisk[0], onDisk[1], onDisk[2], onDisk[3], onDisk.back()}),
+            (Names{"c.mp4", "b.mp4", "a.mp4", "old0.mp4", "old2999.mp4"}));
+  EXPECT_EQ(std::count(onDisk.begin(), onDisk.end(), "a.mp4"), 1);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(shown[i].toDict().at("name").toString(), top[i]);
+
+  // The next stop puts its entry on the list in memory.
+  ASSERT_TRUE(FileListStore::addEntry(entry("d.mp4"), path));
+  FileListStore::flush();
+  EXPECT_EQ(names(path).size(), 3004u);
+  EXPECT_EQ(names(path)[0], "d.mp4");
+
+  // A long file that is corrupt is moved aside by the writer's thread; the entry begins a new list.
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(300 * 1024, 'x');
+  ASSERT_TRUE(FileListStore::addEntry(entry("e.mp4"), path));
+  FileListStore::flush();
+  EXPECT_EQ(names(path), Names{"e.mp4"});
+  size_t aside = 0;
+  for (const auto& f : fs::directory_iterator(fs::path(path).parent_path()))
+    aside += f.path().filename().string().starts_with("filelist.plist.corrupt-");
+  EXPECT_EQ(aside, 1u);
 }

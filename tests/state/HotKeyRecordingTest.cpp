@@ -1,5 +1,7 @@
 // The hot keys typed into another program on the test display drive real recordings: start and stop only once
 // a record source was chosen and while no dialog is open, pause and resume, a screenshot with its list entry.
+// They run again with Qt scaling the display by 2 (test_controller_hotkey_recording_scale2): an area or window
+// recording is decoded at the pixel size that was dragged or snapped.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -8,6 +10,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "DecodedMedia.h"
+#include "MediaProbe.h"
 #include "UiTest.h"
 #include "engine/EncodeManager.h"
 #include "engine/QVRecordManager.h"
@@ -312,10 +316,20 @@ TEST_F(HotKeyRecording, TrayAndMainMenuItemsDriveTheSameActions) {
 }
 
 // The overlay has the keyboard only while the region is chosen: during the recording what is typed reaches the
-// program that had the focus, and the hot keys pause, resume and stop.
+// program that had the focus, and the hot keys pause, resume and stop. The recording is the dragged area (root
+// 250..500 x 250..420, even and less 2: 248 x 168 from root (250, 252)) or the snapped window, magenta patch
+// in place.
 TEST_F(HotKeyRecording, AreaAndWindowRecordingsLeaveTheKeyboardToTheOtherProgram) {
+  constexpr uint32_t kPatch = 0xc020c0;
+  other_->addRect(100, 100, 150, 100, kPatch);  // root (300, 300), 150 x 100
   other_->watchKeys();
-  for (QVButton* source : {delegate_->customAreaBtn, delegate_->reginScreenBtn}) {
+  struct Case {
+    QVButton* source;
+    QSize size;
+    QPoint origin;  // the picture's top-left corner on the root
+  };
+  for (const Case& c : {Case{delegate_->customAreaBtn, {248, 168}, {250, 252}}, Case{delegate_->reginScreenBtn, {500, 300}, {200, 200}}}) {
+    QVButton* source = c.source;
     const unsigned long kind = static_cast<unsigned long>(source->tag());
     SCOPED_TRACE(kind);
     const size_t listed = listEntries().size();
@@ -343,6 +357,24 @@ TEST_F(HotKeyRecording, AreaAndWindowRecordingsLeaveTheKeyboardToTheOtherProgram
     type("ctrl+1");
     ASSERT_TRUE(statusBecomes(QVRecordStatusStopped));
     ASSERT_TRUE(runUntil([&] { return listEntries().size() == listed + 1; }));
+    const std::string path = listEntries().front().toDict().at("path").toString();
+    const mediaprobe::Info info = mediaprobe::probe(path);
+    ASSERT_TRUE(info.opened && info.video()) << path << ": " << info.error;
+    EXPECT_EQ(QSize(info.video()->width, info.video()->height), c.size);
+    const QImage picture = decoded::pictureAt(path, 1.0);  // the pointer gone from the region
+    ASSERT_EQ(picture.size(), c.size);
+    auto near = [&](int rootX, int rootY, uint32_t rgb) {
+      const QRgb p = picture.pixel(rootX - c.origin.x(), rootY - c.origin.y());
+      const bool same = std::abs(qRed(p) - int(rgb >> 16 & 0xff)) <= 40 && std::abs(qGreen(p) - int(rgb >> 8 & 0xff)) <= 40 &&
+                        std::abs(qBlue(p) - int(rgb & 0xff)) <= 40;
+      EXPECT_TRUE(same) << "root (" << rootX << ", " << rootY << "): " << std::hex << p;
+    };
+    near(375, 350, kPatch);
+    near(305, 305, kPatch);
+    near(445, 395, kPatch);
+    near(290, 350, 0x226644);
+    near(375, 290, 0x226644);
+    near(460, 410, 0x226644);
     xdotool({"windowfocus", "--sync", std::to_string(other_->id())});
     uitest::drain(200);
   }

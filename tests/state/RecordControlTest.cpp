@@ -146,6 +146,7 @@ TEST_F(RecordControlTest, ListFileStartsFromWhatIsThere) {
     e.size = 20000001;
     e.duration = 3.5;
     ASSERT_TRUE(FileListStore::addEntry(e));
+    FileListStore::flush();  // a long file is read and written by the list's own thread
     const PlistArray got = listEntries();
     ASSERT_EQ(got.size(), c.entries);
     const PlistDict& top = got[0].toDict();

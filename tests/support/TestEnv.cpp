@@ -6,7 +6,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
@@ -130,6 +133,20 @@ void runMainLoop(double seconds) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::sendPostedEvents();
   }
+}
+
+RootPixel rootPixel(int qtX, int qtY) {
+  const QScreen* s = QGuiApplication::screenAt(QPoint(qtX, qtY));
+  if (!s) s = QGuiApplication::primaryScreen();
+  if (!s) return {qtX, qtY};
+  const QPoint o = s->geometry().topLeft();
+  const double k = s->devicePixelRatio();
+  return {o.x() + static_cast<int>(std::lround((qtX - o.x()) * k)), o.y() + static_cast<int>(std::lround((qtY - o.y()) * k))};
+}
+
+double screenScale() {
+  const QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->devicePixelRatio() : 1.0;
 }
 
 bool xdotool(const std::vector<std::string>& args) {

@@ -28,6 +28,15 @@ void ensureGuiApplication();
 // Runs xdotool on the test display with the arguments (no shell) and waits for it; a failure to start it or a
 // non-zero exit is a test failure (answered false).
 bool xdotool(const std::vector<std::string>& args);
+// The device pixel of the X root (what xdotool and the window server count in) at a point of Qt's global
+// coordinates: Qt keeps each screen's top-left corner in pixels and divides the rest by the screen's scale.
+struct RootPixel {
+  int x = 0;
+  int y = 0;
+};
+RootPixel rootPixel(int qtX, int qtY);
+// Device pixels per point of the main screen (QT_SCALE_FACTOR, Xft.dpi).
+double screenScale();
 
 // The test environment's compositing manager (xcompmgr) stopped for a test that checks the display without
 // one, and started again (its new pid where the environment's stop finds it) when the object goes. Tests on the

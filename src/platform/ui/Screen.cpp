@@ -70,6 +70,20 @@ double Screen::backingScaleFactor() const {
   return s ? s->devicePixelRatio() : 1.0;
 }
 
+Rect Screen::pixelGeometry() const {
+  QScreen* s = qscreen();
+  if (!s) return Rect();
+  const QRect g = s->geometry();
+  const double k = s->devicePixelRatio();
+  return Rect(g.x(), g.y(), std::round(g.width() * k), std::round(g.height() * k));
+}
+
+std::optional<Screen> Screen::screenWithPixelGeometry(const Rect& root) {
+  for (const Screen& s : screens())
+    if (s.pixelGeometry() == root) return s;
+  return std::nullopt;
+}
+
 std::string Screen::localizedName() const {
   QScreen* s = qscreen();
   if (!s) return "";

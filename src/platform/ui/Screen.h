@@ -27,7 +27,13 @@ class Screen {
   explicit operator bool() const { return !name_.empty(); }
   Rect frame() const;
   Rect visibleFrame() const;
+  // Device pixels per point.
   double backingScaleFactor() const;
+  // The screen in device pixels of the X root (origin at its top left, y down): Qt keeps a screen's top-left
+  // corner in device pixels and divides its size by the scale.
+  Rect pixelGeometry() const;
+  // The screen that covers exactly these device pixels of the X root, if one does.
+  static std::optional<Screen> screenWithPixelGeometry(const Rect& root);
   std::string localizedName() const;
   // "NSScreenNumber": a number that stays the same for this screen while it is attached (its place in the
   // display's list of outputs, counted from 1).

@@ -157,6 +157,8 @@ Point Window::convertPointToScreen(Point p) const { return Point{p.x + frame_.or
 Point Window::convertPointFromScreen(Point p) const { return Point{p.x - frame_.origin.x, p.y - frame_.origin.y}; }
 Rect Window::convertRectToScreen(const Rect& r) const { return r.offsetBy(frame_.origin.x, frame_.origin.y); }
 Rect Window::convertRectFromScreen(const Rect& r) const { return r.offsetBy(-frame_.origin.x, -frame_.origin.y); }
+double Window::backingScaleFactor() const { return widget_->devicePixelRatioF(); }
+
 Point Window::mouseLocationOutsideOfEventStream() const { return convertPointFromScreen(Event::mouseLocation()); }
 
 // ---------------------------------------------------------------- views
@@ -338,12 +340,11 @@ void Window::applyShapes() {
   auto toPixels = [&](const std::vector<Rect>& rects) {
     std::vector<x11::PixelRect> px;
     for (const Rect& r : rects) {
-      const Rect i = r.integral();
-      if (i.isEmpty()) continue;
-      px.push_back({static_cast<int16_t>(std::lround(i.minX() * scale)),
-                    static_cast<int16_t>(std::lround((height - i.maxY()) * scale)),
-                    static_cast<uint16_t>(std::lround(i.width() * scale)),
-                    static_cast<uint16_t>(std::lround(i.height() * scale))});
+      const long x0 = std::lround(r.minX() * scale), x1 = std::lround(r.maxX() * scale);
+      const long y0 = std::lround((height - r.maxY()) * scale), y1 = std::lround((height - r.minY()) * scale);
+      if (x1 <= x0 || y1 <= y0) continue;
+      px.push_back({static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<uint16_t>(x1 - x0),
+                    static_cast<uint16_t>(y1 - y0)});
     }
     return px;
   };

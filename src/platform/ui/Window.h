@@ -18,7 +18,8 @@
 //   w->setInputRegion({toolbarRect});    // clicks elsewhere reach the windows below
 //   w->makeKeyAndOrderFront();           // takes the keyboard; orderOut() gives it back to whoever had it
 // setIgnoresMouseEvents, setLevel and setStyleMask on a shown window change it in place, without hiding it.
-// Regions are in window coordinates (origin bottom left); they follow the window's size.
+// Regions are in window coordinates (origin bottom left); they follow the window's size. Each edge goes to the
+// nearest device pixel, so a region worked out in device pixels and divided by the scale is shaped exactly.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -103,6 +104,8 @@ class Window : public Responder {
   Size maxSize() const { return maxSize_; }
   void setMaxSize(Size s);
   Screen screen() const;
+  // Device pixels per point on the screen the window is on.
+  double backingScaleFactor() const;
 
   Point convertPointToScreen(Point p) const;
   Point convertPointFromScreen(Point p) const;
