@@ -221,6 +221,7 @@ void QVRecordManager::resumeRecording() {
 void QVRecordManager::stopRecording() {
   TZLOG_TRACE();
   AppDelegate* app = shared();
+  endSoundLoss();
   isWorking = false;
   if (env.setTimeSetsBtnEnabled) env.setTimeSetsBtnEnabled(true);
   app->recording = false;

@@ -243,6 +243,11 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
   void captureSessionRuntimeErrorNotification(const capture::SessionNotification& n);
   void captureSessionDidStartRunningNotification(const capture::SessionNotification& n);
   bool isDeviceWatchRunning() const { return deviceWatchGeneration_ != 0; }
+  // The sound of the recording stopped coming (its source failed; serverGone: the sound server cannot be
+  // reached). The picture goes on; silence keeps the sound on the pictures' clock until sound arrives again;
+  // a gone server is reported to the user at once, without stopping.
+  void soundSourceLost(bool serverGone);
+  bool isSoundLost() const { return soundLost_.load(); }
   // A device watch tick (also run by tests).
   void deviceWatchTick();
   // The device check of the watch and the error handlers. False (logged, nothing changed) when the device
@@ -272,6 +277,8 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
   int32_t createAggregateDevice(const std::string& name, const std::string& uid1, const std::string& uid2, bool isOut);
   int32_t destroyAggregateDevice(uint32_t deviceID);
   int32_t switchRecordType(unsigned long type);
+  // The default input and output the sound source asks for (the devices of the aggregates as they stand).
+  void applyDefaultDevices(unsigned long type);
   int32_t setSystemDefaultInput(const SonyxDevice& device);
   int32_t setSystemDefaultOutPut(const SonyxDevice& device);
   // The default-device switches a sound-source choice makes run on "AudioDefaultsQueue", in order, so that
@@ -324,11 +331,21 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
   void observeSession(const capture::CaptureSessionRef& session);
   void startDeviceWatch();
   void scheduleDeviceWatchTick(uint64_t generation);
+  void scheduleSoundFill(uint64_t generation);
+  // Pushes the silence due up to `upTo` on the sound clock; soundMutex_ held.
+  void fillLostSound(double upTo);
+  void endSoundLoss();
   void stopDeviceWatch();
 
   std::unique_ptr<EncodeManager> encodeManager_;
   std::unique_ptr<compositor::FrameCompositor> compositor_;
   SoundClock soundClock_;  // the recorded sound on the pictures' clock (sound queue)
+  // Held for the sound clock and the pushes it shapes: the sound queue, and the main thread while silence
+  // stands in for a lost source.
+  std::mutex soundMutex_;
+  std::atomic<bool> soundLost_{false};
+  uint64_t soundFillGeneration_ = 0;
+  uint64_t soundFillCounter_ = 0;
   // Screen frames handed to the main queue and not yet pushed, in bytes: a main thread that falls behind
   // (a loaded machine) would otherwise gather a picture a frame without bound. Beyond the budget (that of the
   // encoder's own queue) a frame is dropped before its hand-off; one is always let through.

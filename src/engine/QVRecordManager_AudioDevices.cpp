@@ -273,6 +273,11 @@ int32_t QVRecordManager::switchRecordType(unsigned long type) {
     encoder->audioChannels = 2;
     encoder->setUpAudioSettings();
   }
+  applyDefaultDevices(type);
+  return 0;
+}
+
+void QVRecordManager::applyDefaultDevices(unsigned long type) {
   const std::optional<SonyxDevice>* input = &aggregateInputDevcie;
   if (type == QVRecordAudioTypeSystem) input = &soundflowerInputDevcie;
   else if (type == QVRecordAudioTypeMicrophone) input = &builtInputDevice;
@@ -286,11 +291,10 @@ int32_t QVRecordManager::switchRecordType(unsigned long type) {
   };
   if (!audio::AudioHardware::shared().callableFromAnyThread()) {
     apply();
-    return 0;
+    return;
   }
   if (!defaultsQueue_) defaultsQueue_ = dispatch::SerialQueue::create("AudioDefaultsQueue");
   defaultsQueue_->async(apply);
-  return 0;
 }
 
 void QVRecordManager::waitForDefaultSwitches() {

@@ -239,7 +239,10 @@ void QVRecordManager::deviceWatchTick() {
     return;
   }
   if (inputs->size() == app->inputDevices.size()) return;
-  if (deviceCheck()) captrueAudioInputEnable(true);
+  if (!deviceCheck()) return;
+  // A sound server that came back during a recording has its own defaults: the sound source's are set again.
+  if (soundLost_.load() && status != QVRecordStatusStopped) applyDefaultDevices(recordAudioType);
+  captrueAudioInputEnable(true);
 }
 
 bool QVRecordManager::deviceCheck() {
@@ -314,12 +317,59 @@ void QVRecordManager::captureSessionRuntimeErrorNotification(const capture::Sess
     if (env.showAlert) env.showAlert(LanguageManager::localizedStringForKey("Alert_Camera_Message"));
     return;
   }
+  const bool soundOfRecording = n.error->code == capture::CaptureErrorCode::DeviceLost &&
+                                 status != QVRecordStatusStopped && recordAudioType != QVRecordAudioTypeNone &&
+                                 captureAudioSession && n.session.lock() == captureAudioSession;
   const auto outputs = SonyxDevice::queryOutputDevices();
+  if (soundOfRecording) soundSourceLost(!outputs);
   if (!outputs) {
     consoleLog("device check: the device list could not be read; the last known list stays");
     return;
   }
   if (outputs->size() != shared()->outputDevices.size() && deviceCheck()) captrueAudioInputEnable(true);
+}
+
+void QVRecordManager::soundSourceLost(bool serverGone) {
+  if (soundLost_.exchange(true)) return;
+  consoleLog(serverGone ? "sound capture: the sound server went away during the recording; the picture goes on, "
+                          "with silence until the sound is back"
+                        : "sound capture: the sound source stopped during the recording; the picture goes on, "
+                          "with silence until the sound is back");
+  const uint64_t generation = ++soundFillCounter_;
+  soundFillGeneration_ = generation;
+  scheduleSoundFill(generation);
+  if (serverGone && env.showAlert) env.showAlert(LanguageManager::localizedStringForKey("Alert_SoundServerLost_Message"));
+}
+
+// While the source is lost, silence is pushed as time passes (none while paused).
+void QVRecordManager::scheduleSoundFill(uint64_t generation) {
+  dispatch::after(0.1, whileAlive([this, generation] {
+    if (soundFillGeneration_ != generation) return;
+    if (!soundLost_.load() || status == QVRecordStatusStopped) {
+      soundFillGeneration_ = 0;
+      return;
+    }
+    if (status != QVRecordStatusPaused) {
+      std::lock_guard<std::mutex> lock(soundMutex_);
+      if (soundLost_.load()) fillLostSound(env.now());
+    }
+    scheduleSoundFill(generation);
+  }));
+}
+
+void QVRecordManager::fillLostSound(double upTo) {
+  EncodeManager* encoder = encodeManager();
+  while (const capture::SampleBufferRef silence = soundClock_.silenceUntil(upTo)) encoder->encoderPushAudio(*silence);
+}
+
+// The recording ends with its sound still lost: silence up to the end.
+void QVRecordManager::endSoundLoss() {
+  soundFillGeneration_ = 0;
+  if (!soundLost_.load()) return;
+  std::lock_guard<std::mutex> lock(soundMutex_);
+  if (!soundLost_.exchange(false)) return;
+  if (status != QVRecordStatusPaused) fillLostSound(env.now());
+  consoleLog("sound capture: the recording ends without its sound; silence fills it to the end");
 }
 
 void QVRecordManager::captureSessionDidStartRunningNotification(const capture::SessionNotification& n) {

@@ -46,7 +46,17 @@ void QVRecordManager::captureOutput(capture::CaptureOutput* output, const Sample
   if (connection == r.audioConnection && output == r.audioOutput && isRecordingStatus(s) && encoder->isWorking &&
       recordAudioType != QVRecordAudioTypeNone) {
     audioVolum(*sampleBuffer);
-    if (const SampleBufferRef aligned = soundClock_.align(sampleBuffer, env.now())) encoder->encoderPushAudio(*aligned);
+    {
+      std::lock_guard<std::mutex> lock(soundMutex_);
+      const double now = env.now();
+      if (soundLost_.exchange(false)) {
+        // Sound again after a lost source: silence up to this buffer's first sample.
+        const double rate = sampleBuffer->audioFormat.sampleRate;
+        fillLostSound(rate > 0 ? now - static_cast<double>(sampleBuffer->numSamples()) / rate : now);
+        consoleLog("sound capture: sound arrives again; the gap is filled with silence");
+      }
+      if (const SampleBufferRef aligned = soundClock_.align(sampleBuffer, now)) encoder->encoderPushAudio(*aligned);
+    }
     sendDuration();
     return;
   }

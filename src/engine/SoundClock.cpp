@@ -35,6 +35,8 @@ capture::SampleBufferRef SoundClock::align(const capture::SampleBufferRef& buffe
   const double rate = buffer ? buffer->audioFormat.sampleRate : 0;
   const size_t frames = buffer ? buffer->numSamples() : 0;
   if (!buffer || frames == 0 || !(rate > 0)) return buffer;
+  format_ = buffer->audioFormat;
+  haveFormat_ = true;
   if (restart_.exchange(false)) {
     startFrom_ = from_.load();
     started_ = false;
@@ -88,4 +90,27 @@ capture::SampleBufferRef SoundClock::align(const capture::SampleBufferRef& buffe
   if (drop == kept) return nullptr;
   if (!early && !drop && !silence) return buffer;
   return reshaped(*buffer, frames, early + drop, silence);
+}
+
+capture::SampleBufferRef SoundClock::silenceUntil(double now) {
+  const double rate = format_.sampleRate;
+  if (!haveFormat_ || !(rate > 0)) return nullptr;
+  // A count that starts (again) with silence starts a moment before now; a running one is brought up to now.
+  const bool counting = started_ && !restart_.load();
+  const int64_t due = counting ? static_cast<int64_t>(std::floor((now - origin_) * rate)) - counted_
+                               : static_cast<int64_t>(std::llround(kFillStart * rate));
+  if (due <= 0) return nullptr;
+  const size_t frames = static_cast<size_t>(std::min<int64_t>(due, std::llround(kFillChunk * rate)));
+  auto silence = std::make_shared<capture::SampleBuffer>();
+  silence->mediaType = capture::MediaType::Audio;
+  silence->audioFormat = format_;
+  const size_t channels = static_cast<size_t>(std::max(1, format_.channels));
+  const size_t sampleBytes = static_cast<size_t>(std::max(1, format_.bitsPerChannel / 8));
+  silence->audioData.assign(frames * channels * sampleBytes, 0);
+  // Its end is due by `now` when the chunk is whole; a chunk of a longer gap ends where it ends.
+  const double end = counting ? origin_ + static_cast<double>(counted_ + static_cast<int64_t>(frames)) / rate : now;
+  silence->presentationTime = end - static_cast<double>(frames) / rate;
+  capture::SampleBufferRef out = align(silence, end);
+  filled_ += static_cast<int64_t>(frames);
+  return out;
 }

@@ -5,7 +5,9 @@
 // Buffers are counted from the first one; the count's lead over their arrival is judged over a window of
 // arrivals (an arrival is late, never early, so the largest lead is the count's own drift; the first
 // window only places the count's origin), and beyond the tolerance samples are left out, or silence put
-// in, at the start of the next buffer.
+// in, at the start of the next buffer. While the source is gone (its sound server died), silence is asked
+// for as time passes, so that the sound keeps the pictures' pace however long the gap and wherever the
+// recording ends.
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -18,6 +20,8 @@ class SoundClock {
   static constexpr double kTolerance = 0.02;  // seconds the sound may lead or lag its pictures
   static constexpr double kWindow = 5;        // seconds of arrivals the drift is judged over
   static constexpr double kMaxSilence = 5;    // the longest gap filled at once
+  static constexpr double kFillChunk = 1;     // the longest buffer of silence silenceUntil gives
+  static constexpr double kFillStart = 0.1;   // silence placed at once when the count starts with it
 
   // Counts again from the next buffer (the start of a recording, a resume); from any thread. Sound stamped
   // before `from` (seconds on the system clock) is left out: a source that hands over its sound late, in
@@ -30,6 +34,11 @@ class SoundClock {
   // The buffer as it goes to the encoder, `now` being its arrival on the system clock (seconds); none when
   // all of it is left out. On one thread at a time (the sound queue).
   capture::SampleBufferRef align(const capture::SampleBufferRef& buffer, double now);
+  // Silence that brings the sound up to `now` (seconds on the system clock) while no sound arrives, in the
+  // format of the last buffer, already placed on the count: at most kFillChunk seconds a call (call again
+  // until none comes). None before any buffer or when nothing is due. On the sound queue's thread (or one
+  // that excludes it).
+  capture::SampleBufferRef silenceUntil(double now);
   // Samples left out and samples of silence put in since the last restart.
   int64_t framesLeftOut() const { return leftOut_; }
   int64_t framesFilled() const { return filled_; }
@@ -50,4 +59,6 @@ class SoundClock {
   double windowStart_ = 0;
   std::deque<Arrival> arrivals_;
   int64_t leftOut_ = 0, filled_ = 0, beforeStart_ = 0;
+  bool haveFormat_ = false;
+  capture::AudioFormat format_;  // of the last buffer
 };

@@ -1,5 +1,6 @@
-// The recorder as a user runs it, under faults that end the process in the middle of a full-screen recording:
-// the X display dies (a logout). Its own display is started for it, so that the test display lives on.
+// The recorder as a user runs it, under faults in the middle of a full-screen recording: the X display dies
+// (a logout); the process is killed; the sound server dies and comes back. Its own display is started for it, so that the test
+// display lives on, and where the sound server is killed, a sound server of its own too.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,12 +8,16 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include "DecodedMedia.h"
 #include "MediaProbe.h"
+#include "PrivatePulse.h"
+#include "PulseProbe.h"
 #include "ServerGuard.h"
 #include "platform/audio/AudioHardware.h"
 #include "platform/foundation/PropertyList.h"
@@ -57,14 +62,34 @@ std::string defaultUid(audio::Direction direction) {
   return audio::AudioHardware::shared().defaultDevice(direction, d) == audio::kNoError ? d.uid : std::string();
 }
 
-// The environment with DISPLAY replaced (and no platform override: the app runs on that display).
-std::vector<std::string> environmentWith(const std::string& display) {
+// The environment with DISPLAY replaced (and no platform override: the app runs on that display), and the
+// sound server when one is given.
+std::vector<std::string> environmentWith(const std::string& display, const std::string& soundServer = "") {
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("DISPLAY=", 0) != 0 && std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0)
-      env.emplace_back(*e);
+  for (char** e = environ; *e; ++e) {
+    const std::string entry(*e);
+    if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("QT_QPA_PLATFORM=", 0) == 0) continue;
+    if (!soundServer.empty() && entry.rfind("PULSE_SERVER=", 0) == 0) continue;
+    env.push_back(entry);
+  }
   env.push_back("DISPLAY=" + display);
+  if (!soundServer.empty()) env.push_back("PULSE_SERVER=" + soundServer);
   return env;
+}
+
+// The stand-in devices of the test environment's sound server, for a server of the test's own.
+const std::vector<std::string> kStandInDevices = {
+    "module-null-sink sink_name=BuiltinOutput rate=44100 channels=2 sink_properties=\"device.description='Built-in "
+    "Output' device.bus=pci device.form_factor=internal\"",
+    "module-null-sink sink_name=BlackHole2ch_UID rate=44100 channels=2 sink_properties=\"device.description='BlackHole "
+    "2ch'\"",
+    "module-sine-source source_name=BuiltinMicrophone rate=44100 frequency=440 "
+    "source_properties=\"device.description='Built-in Microphone' device.bus=pci device.form_factor=internal\""};
+
+bool startStandInServer(testaudio::PrivatePulse& server) {
+  if (!server.start(kStandInDevices)) return false;
+  testaudio::PulseProbe probe(server.server());
+  return probe.setDefaultSink("BuiltinOutput") && probe.setDefaultSource("BuiltinMicrophone");
 }
 
 pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int stdoutFd = -1,
@@ -142,7 +167,15 @@ class Faults : public ::testing::Test {
   }
   static std::string videos() { return testenv::home() + "/Videos/Screentake"; }
   static std::string logPath() { return testenv::home() + "/app.log"; }
-  std::vector<std::string> env() const { return environmentWith(display_.name()); }
+  std::vector<std::string> env() const { return environmentWith(display_.name(), soundServer_); }
+  // A sink of the app's sound server, by its description.
+  bool serverHasSink(const std::string& description) const {
+    if (soundServer_.empty()) return hasDevice(description);
+    testaudio::PulseProbe probe(soundServer_);
+    for (const auto& [name, text] : probe.sinks())
+      if (text == description) return true;
+    return false;
+  }
 
   // The app on the private display, its console going to a file.
   void launch() {
@@ -151,7 +184,7 @@ class Faults : public ::testing::Test {
     app_ = spawn({SCREENTAKE_APP}, env(), log, log);
     ::close(log);
     ASSERT_GT(app_, 0);
-    ASSERT_TRUE(waitFor([&] { return hasDevice("LX-OutputDevice"); }, 20)) << readAll(logPath());
+    ASSERT_TRUE(waitFor([&] { return serverHasSink("LX-OutputDevice"); }, 20)) << readAll(logPath());
   }
   // The user picks the full screen in the main window and presses Ctrl+1; the recording's file appears (the
   // encoder's hidden mark beside it is not one).
@@ -194,6 +227,7 @@ class Faults : public ::testing::Test {
 
   PrivateDisplay display_;
   testaudio::ServerGuard serverGuard_;
+  std::string soundServer_;  // empty: the test environment's
   pid_t app_ = -1;
   std::string defaultSource_, defaultSink_;
 };
@@ -316,4 +350,113 @@ TEST_F(Faults, KilledRecordingIsFinishedAndListedOnceAtTheNextLaunch) {
   ASSERT_NO_FATAL_FAILURE(launch());
   std::this_thread::sleep_for(std::chrono::seconds(3));
   EXPECT_EQ(listEntries().size(), 1u) << readAll(logPath());
+}
+
+// The sound server dies in the middle of a recording of the system sound and comes back a few seconds later.
+// The user is told at once and the recording goes on; the picture is whole, and the sound keeps its clock:
+// silence where the server was gone, the tone before and after, and it ends with the picture.
+TEST_F(Faults, DyingSoundServerKeepsThePictureTellsTheUserAndFillsTheGapWithSilence) {
+  testaudio::PrivatePulse server;
+  ASSERT_TRUE(startStandInServer(server));
+  soundServer_ = server.server();
+  ASSERT_NO_FATAL_FAILURE(launch());
+  // A tone plays as system sound into the app's output aggregate (the default output while recording).
+  auto playTone = [&](const std::string& sink) {
+    testaudio::PulseProbe probe(soundServer_);
+    return probe.loadModule("module-sine", (sink.empty() ? "" : "sink=" + sink + " ") + "frequency=1000") != 0xFFFFFFFFu;
+  };
+  ASSERT_TRUE(playTone("LX-OutputDevice"));
+  const std::string path = startFullScreenRecording();
+  ASSERT_FALSE(path.empty());
+  const auto started = Clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+
+  server.kill();
+  const auto killed = Clock::now();
+  const double beforeLoss = std::chrono::duration<double>(killed - started).count();
+  auto alertShown = [&] {
+    std::string found;
+    return testaudio::runProgram({"xdotool", "search", "--onlyvisible", "--name", "^(Notice|提示)$"},
+                                 {"DISPLAY=" + display_.name()}, 5, &found) == 0 &&
+           !found.empty();
+  };
+  EXPECT_TRUE(waitFor(alertShown, 5)) << "no alert\n" << readAll(logPath());
+  EXPECT_NE(readAll(logPath()).find("the sound server went away during the recording"), std::string::npos);
+  const uintmax_t sizeAtLoss = fs::file_size(path);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_GT(fs::file_size(path), sizeAtLoss) << "the recording stopped";
+
+  ASSERT_TRUE(startStandInServer(server));
+  const auto restarted = Clock::now();
+  const double gap = std::chrono::duration<double>(restarted - killed).count();
+  // The app finds the server again, builds its aggregates anew and makes its output the default again, where
+  // the system sound plays.
+  ASSERT_TRUE(waitFor([&] { return testaudio::PulseProbe(soundServer_).defaultSink() == "LX-OutputDevice"; }, 20))
+      << testaudio::PulseProbe(soundServer_).defaultSink() << "\n" << readAll(logPath());
+  ASSERT_TRUE(playTone(""));
+  ASSERT_TRUE(waitFor([&] { return readAll(logPath()).find("sound arrives again") != std::string::npos; }, 20))
+      << readAll(logPath());
+  const double backAfter = std::chrono::duration<double>(Clock::now() - killed).count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+
+  // The alert is answered, then the user stops with the hot key.
+  EXPECT_TRUE(alertShown()) << "the alert went before it was answered";
+  auto answerAlert = [&] {
+    std::string ids;
+    testaudio::runProgram({"xdotool", "search", "--onlyvisible", "--name", "^(Notice|提示)$"},
+                          {"DISPLAY=" + display_.name()}, 5, &ids);
+    std::istringstream lines(ids);
+    for (std::string id; std::getline(lines, id);)
+      if (run({"xdotool", "windowfocus", "--sync", id}, env())) break;
+    run({"xdotool", "key", "Return"}, env());
+    return waitFor([&] { return !alertShown(); }, 2);
+  };
+  EXPECT_TRUE(answerAlert());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(run({"xdotool", "key", "ctrl+1"}, env()));
+  ASSERT_TRUE(waitFor([&] { return fs::exists(testenv::home() + "/.cache/io.screentake.Screentake/filelist.plist"); }, 20))
+      << "the recording was not stopped and listed\n" << readAll(logPath());
+  const double recorded = std::chrono::duration<double>(Clock::now() - started).count();
+  ASSERT_EQ(listEntries().size(), 1u);
+
+  const mediaprobe::Info info = mediaprobe::probe(path);
+  ASSERT_TRUE(info.opened) << info.error;
+  ASSERT_TRUE(info.video());
+  ASSERT_TRUE(info.audio());
+  if (!testenv::kSanitizerBuild) {
+    EXPECT_GT(info.video()->span, recorded - 2.0) << "the picture is whole";
+  }
+  // Without a fault the sound ends up to half a second early here: what the server still held at the stop.
+  EXPECT_NEAR(info.audio()->start + info.audio()->span, info.video()->start + info.video()->span, 0.5)
+      << "the sound ends with the picture";
+
+  // Sound: the tone, then silence as long as the server was away (give or take the reconnection), then the tone.
+  const decoded::Sound sound = decoded::sound(path);
+  ASSERT_GT(sound.sampleRate, 0);
+  const double rate = sound.sampleRate;
+  auto levelAt = [&](double from, double to) {
+    const size_t a = static_cast<size_t>(std::max(0.0, from) * rate);
+    const size_t b = std::min(sound.mono.size(), static_cast<size_t>(std::max(0.0, to) * rate));
+    return a < b ? decoded::peak(std::vector<float>(sound.mono.begin() + a, sound.mono.begin() + b)) : -1.0f;
+  };
+  // The longest stretch of silence, and where it starts.
+  size_t run0 = 0, best = 0, bestAt = 0;
+  for (size_t i = 0; i < sound.mono.size(); ++i) {
+    if (std::fabs(sound.mono[i]) < 1e-4f) {
+      if (++run0 > best) {
+        best = run0;
+        bestAt = i + 1 - run0;
+      }
+    } else {
+      run0 = 0;
+    }
+  }
+  const double silenceAt = bestAt / rate, silence = best / rate;
+  std::printf("loss after %.2f s, server back after %.2f s, sound after %.2f s; silence of %.2f s at %.2f s\n",
+              beforeLoss, gap, backAfter, silence, silenceAt);
+  EXPECT_GT(silence, gap - 0.3) << "the gap is filled with silence";
+  EXPECT_NEAR(silence, backAfter, 0.5) << "the silence lasts until the sound came back";
+  EXPECT_NEAR(silenceAt, beforeLoss, 1.5) << "the silence is where the server went";
+  EXPECT_GT(levelAt(0.5, silenceAt - 0.3), 0.05f) << "the tone before";
+  EXPECT_GT(levelAt(silenceAt + silence + 0.3, silenceAt + silence + 1.5), 0.05f) << "the tone after";
 }

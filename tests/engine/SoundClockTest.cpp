@@ -49,6 +49,7 @@ struct Device {
   double maxDelay = 0.03;            // arrivals come up to this late
   double stallAt = -1, stallFor = 0;  // every buffer of the stretch arrives at its end
   double lostAt = -1, lostFor = 0;    // no buffer of the stretch arrives (the device reopens)
+  bool fillWhileLost = false;         // silence is asked for as the lost stretch passes (its server died)
 };
 
 struct SimRun {
@@ -65,7 +66,14 @@ SimRun simulate(const Device& d, double checkFrom) {
   for (int64_t first = 0;; first += static_cast<int64_t>(kChunk)) {
     const double end = static_cast<double>(first + static_cast<int64_t>(kChunk)) / (kRate * d.ratio);
     if (end > d.seconds) break;
-    if (end >= d.lostAt && end < d.lostAt + d.lostFor) continue;
+    if (end >= d.lostAt && end < d.lostAt + d.lostFor) {
+      if (d.fillWhileLost)
+        while (const capture::SampleBufferRef silence = clock.silenceUntil(end))
+          written += static_cast<int64_t>(silence->numSamples());
+      if (d.fillWhileLost && end >= checkFrom)
+        run.worst = std::max(run.worst, std::fabs(static_cast<double>(written) / kRate - end));
+      continue;
+    }
     double arrival = end + delay(random);
     if (end >= d.stallAt && end < d.stallAt + d.stallFor) arrival = d.stallAt + d.stallFor;
     const capture::SampleBufferRef out = clock.align(soundBuffer(first, [](int64_t) { return 0; }), arrival);
@@ -87,6 +95,8 @@ TEST(SoundClock, KeepsTheSoundWithinTheToleranceOfTheSystemClock) {
       {"device 0.05 % fast", {1.0005, 600}, 0, 1},
       {"device 0.05 % slow", {0.9995, 600}, 0, 1},
       {"a stretch lost while the device reopens", {1.0, 120, 0.03, -1, 0, 60, 2}, 60 + 2 + 2 * SoundClock::kWindow, 3},
+      // Filled as it passes, a gap far longer than the longest filled at once keeps its place throughout.
+      {"a lost server, silence meanwhile", {1.0, 120, 0.03, -1, 0, 40, 4 * SoundClock::kMaxSilence, true}, 20, 21},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -106,6 +106,14 @@ void PrivatePulse::stop() {
   pid_ = -1;
 }
 
+void PrivatePulse::kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  paused_ = false;
+}
+
 void PrivatePulse::pause() {
   if (pid_ > 0 && !paused_) ::kill(pid_, SIGSTOP);
   paused_ = true;

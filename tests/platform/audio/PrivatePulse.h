@@ -15,6 +15,7 @@ class PrivatePulse {
   // once it answers.
   bool start(const std::vector<std::string>& modules = {});
   void stop();
+  void kill();    // SIGKILL: the server dies at once, as in a crash
   void pause();   // SIGSTOP: the server keeps its socket but answers nothing
   void resume();
   std::string server() const { return "unix:" + dir_ + "/native"; }
