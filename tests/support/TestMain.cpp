@@ -81,9 +81,20 @@ bool takeGivenResources() {
   return ok;
 }
 
-// The sound server's defaults as the test environment made them: a test binary that ended before giving them
-// back (a crash, a timeout) leaves them switched for the next one on that server.
-void resetSoundServerDefaults() {
+// The sound server as the test environment made it: a test binary that ended before giving it back (a crash,
+// a timeout, an app killed with its display) leaves aggregate devices and switched defaults to the next one.
+void resetSoundServer() {
+  {
+    char sh[] = "sh", c[] = "-c";
+    char script[] = "pactl list short modules | grep -F 'LX-' | cut -f1 | xargs -r -n1 pactl unload-module";
+    char* argv[] = {sh, c, script, nullptr};
+    posix_spawn_file_actions_t io;
+    posix_spawn_file_actions_init(&io);
+    for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&io, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, "sh", &io, nullptr, argv, environ) == 0) ::waitpid(pid, nullptr, 0);
+    posix_spawn_file_actions_destroy(&io);
+  }
   const std::pair<std::string, std::string> defaults[] = {{"set-default-sink", "BuiltinOutput"},
                                                           {"set-default-source", "BuiltinMicrophone"}};
   for (auto [verb, device] : defaults) {
@@ -154,7 +165,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (needsPulse && !onlyLists(argc, argv)) resetSoundServerDefaults();
+  if (needsPulse && !onlyLists(argc, argv)) resetSoundServer();
   ::testing::InitGoogleTest(&argc, argv);
   int rc = RUN_ALL_TESTS();
   if (!std::getenv("SCREENTAKE_KEEP_TEST_HOME")) fs::remove_all(home, ec);
