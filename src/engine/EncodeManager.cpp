@@ -131,6 +131,7 @@ bool EncodeManager::startEncoderEncode() {
   isWorking = true;
   writeFailed = false;
   fileLost = false;
+  failureHandled = false;
   lastPushError_ = 0;
   savedPath_.clear();
   nTotalAudiosize_ = 0;

@@ -115,6 +115,8 @@ class EncodeManager {
   std::atomic<bool> writeFailed{false};
   // A push answered that the file lost its folder: the recording ends; savedPath() tells where it went.
   std::atomic<bool> fileLost{false};
+  // Set by the first who acts on writeFailed or fileLost; cleared with them when a recording starts.
+  std::atomic<bool> failureHandled{false};
   // Where the last recording's file is after its stop (its own path unless it had to be saved elsewhere).
   std::string savedPath();
   EncodeManagerDelegate* delegate = nullptr;  // declared; nothing sets or reads it

@@ -393,7 +393,6 @@ class AppDelegate : public QVRecordAudioManagerDelegate, public ui::ApplicationD
   void stopForWriteFailure(uint64_t recordingNumber);
   // Counts recordings: a refresh or a stop queued for one that has ended is dropped.
   std::atomic<uint64_t> recordingNumber_{0};
-  std::atomic<bool> writeFailureHandled_{false};
   std::unique_ptr<QVSetsWindowController> setsWindow_;
   std::unique_ptr<FileListWindowController> fileListWindow_;
   std::unique_ptr<TimeEndWindowColler> timeEndWindow_;

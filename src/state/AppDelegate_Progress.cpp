@@ -30,7 +30,9 @@ void AppDelegate::recordScreenTimeDuration(int32_t seconds) {
   if (seconds != 0) fileDuration = static_cast<double>(seconds);
   const uint64_t number = recordingNumber_;
   std::weak_ptr<int> alive = alive_;
-  if ((encoder->writeFailed || encoder->fileLost) && !writeFailureHandled_.exchange(true))
+  // Claimed on the encoder, whose start clears it: a late report of the last recording's failure, after its
+  // stop, cannot use up the next recording's.
+  if ((encoder->writeFailed || encoder->fileLost) && !encoder->failureHandled.exchange(true))
     dispatch::main().async([this, alive, number] {
       if (alive.lock()) stopForWriteFailure(number);
     });

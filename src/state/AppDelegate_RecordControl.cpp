@@ -225,8 +225,6 @@ void AppDelegate::stopRecordingSequence(bool forQuit) {
   // A file that lost its folder was saved elsewhere: the entry names where it is.
   const std::string saved = encoder->savedPath();
   const std::string path = saved.empty() ? recordedPath : saved;
-  // Whichever start comes next (a region controller starts screen recordings), its failures are its own.
-  s->writeFailureHandled_ = false;
   if (noSound) {
     std::error_code removed;
     fs::remove(path, removed);
