@@ -70,6 +70,17 @@ void pointerTo(int x, int y) {
   xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
 }
 
+// The user drags the 380 x 290 area from (180, 130) to (560, 420) on the open overlay and confirms it.
+void dragTheAreaAndConfirm() {
+  pointerTo(180, 130);
+  xdotool({"mousedown", "1"});
+  pointerTo(400, 300);
+  pointerTo(560, 420);
+  xdotool({"mouseup", "1"});
+  testenv::runMainLoop(0.3);
+  xdotool({"key", "Return"});
+}
+
 // A rectangle of device pixels in the overlay's points.
 ui::Rect points(const ui::Rect& px) {
   const double k = testenv::screenScale();
@@ -385,13 +396,7 @@ TEST_F(SelectionEndToEnd, CountdownPrecedesTheStartByItsLength) {
 TEST_F(MainWindowSelection, DraggedAreaFromTheRecordButtonIsRecordedAndListed) {
   const auto pattern = showPattern();
   openOverlayFromTheWindow();
-  pointerTo(180, 130);
-  xdotool({"mousedown", "1"});
-  pointerTo(400, 300);
-  pointerTo(560, 420);
-  xdotool({"mouseup", "1"});
-  testenv::runMainLoop(0.3);
-  xdotool({"key", "Return"});
+  dragTheAreaAndConfirm();
   ASSERT_TRUE(waitRecording());
   pointerTo(1800, 1000);
   const std::string path = app->outputPath.get();
@@ -435,13 +440,7 @@ TEST_F(SelectionEndToEnd, WithoutACompositorTheDesktopAroundTheRegionStaysLive) 
   TestWindow outside(1000, 600, 200, 150, kRed, "st-selection-outside");
   outside.show();
   openOverlays(QVRecordVideoTypeArea);
-  pointerTo(180, 130);
-  xdotool({"mousedown", "1"});
-  pointerTo(400, 300);
-  pointerTo(560, 420);
-  xdotool({"mouseup", "1"});
-  testenv::runMainLoop(0.3);
-  xdotool({"key", "Return"});
+  dragTheAreaAndConfirm();
   ASSERT_TRUE(waitRecording());
   pointerTo(1800, 1000);
   const std::string path = app->outputPath.get();
