@@ -165,6 +165,9 @@ class QVClipView : public NRImageCropOverlayView {
   ui::Point screenLocation(const ui::Event* e) const;
   void resetToolBarFrame();
   void resetIndicatorField();
+  // The bar at the selection's bottom right; the hint where neither the bar nor the screen's edge cuts it.
+  ui::Rect barFrame() const;
+  ui::Rect hintFrame(ui::Size hint) const;
   void resetFramesToThisOne(const ui::Rect& borderRect);
   void moveWithTouchPoint(ui::Point p);
   void resizeWithTouchPoint(ui::Point p);
