@@ -549,10 +549,13 @@ void QVClipView::drawRect(const ui::Rect& dirty, ui::GraphicsContext& ctx) {
   if (waterImage && contentView_) ctx.drawImage(waterImage, hole);
   if (frameTextField_ && contentView_) {
     // The size that is recorded, in device pixels.
-    const double k = window() ? window()->backingScaleFactor() : 1;
-    const ui::Size recorded = selection::QVRecordScreenWindowController::selectedRegionForContentFrame(hole, bounds().size, k).size;
+    std::optional<ui::Size> recorded = delegate ? delegate->recordedSizeOfContentFrame(*this, hole) : std::nullopt;
+    if (!recorded) {
+      const double k = window() ? window()->backingScaleFactor() : 1;
+      recorded = selection::QVRecordScreenWindowController::selectedRegionForContentFrame(hole, bounds().size, k).size;
+    }
     char title[64];
-    std::snprintf(title, sizeof title, "%.fx%.f", recorded.width, recorded.height);
+    std::snprintf(title, sizeof title, "%.fx%.f", recorded->width, recorded->height);
     if (frameTextField_->title() != title) frameTextField_->setTitle(title);
     const double barH = indicatorView_ ? indicatorView_->frame().size.height : 30;
     const double cancelX = cancelBtn_ ? cancelBtn_->frame().minX() : 90;

@@ -32,6 +32,11 @@ class QVClipViewDelegate {
   virtual void clipViewClipFullScreen(QVClipView&) {}
   virtual void clipViewMouseDoubleClick(QVClipView&) {}
   virtual void recordViewDidShowToolBar(QVClipView&) {}
+  // The size, in device pixels, that the selection records (the size label's); none: the content frame's
+  // region.
+  virtual std::optional<ui::Size> recordedSizeOfContentFrame(const QVClipView&, const ui::Rect& frame) const {
+    return std::nullopt;
+  }
   virtual void recordStartNote() {}
   virtual void cancelClip() {}
   virtual bool respondsToClipViewCancleSelected() const { return false; }

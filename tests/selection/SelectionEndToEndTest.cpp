@@ -416,6 +416,37 @@ TEST_F(SelectionEndToEnd, SnappedWindowIsRecordedWholeWhenCoveredAndFollowedWhen
   }
 }
 
+// A window of odd size: the recorder rounds its bounds down to even pixels, and the size label says so before
+// the click.
+TEST_F(SelectionEndToEnd, TheWindowSizeLabelReadsTheRecordedSize) {
+  TestWindow odd(200, 150, 501, 301, 0x3070d0, "st-selection-odd");
+  odd.show();
+  ASSERT_TRUE(testenv::waitFor([] { return (screenPixel(450, 300) & 0xffffff) == 0x3070d0; }));
+  openOverlays(QVRecordVideoTypeWindow);
+  // The pointer moves on the overlay as a user's does: in more than one step.
+  pointerTo(310, 210);
+  testenv::runMainLoop(0.3);
+  pointerTo(300, 200);
+  testenv::runMainLoop(0.3);
+  ASSERT_EQ(app->selectedWindowNumber, static_cast<long>(odd.id()));
+  ASSERT_TRUE(overlay() && overlay()->recordScreenView()->frameTextField());
+  EXPECT_EQ(overlay()->recordScreenView()->frameTextField()->title(), "500x300");
+  testenv::runMainLoop(0.2);
+  const windowserver::Image shown = windowserver::imageOfScreenRect({0, 0, 1920, 1080});
+  ASSERT_FALSE(shown.isNull());
+  uitest::savePng(QImage(shown.data.data(), shown.width, shown.height, static_cast<qsizetype>(shown.bytesPerRow),
+                         QImage::Format_ARGB32_Premultiplied)
+                      .copy(100, 80, 720, 440),
+                  testenv::screenScale() == 1 ? "screens/overlay-windowsource-en.png" : "screens/overlay-windowsourcescale2-en.png");
+  xdotool({"click", "1"});
+  ASSERT_TRUE(waitRecording());
+  pointerTo(1800, 1000);
+  const std::string path = app->outputPath.get();
+  testenv::runMainLoop(1.0);
+  stop();
+  ASSERT_NO_FATAL_FAILURE(expectVideoSize(path, 500, 300));
+}
+
 TEST_F(SelectionEndToEnd, EscapeCancelsWithNoFile) {
   const auto before = videos();
   openOverlays(QVRecordVideoTypeArea);
