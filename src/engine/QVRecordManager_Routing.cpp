@@ -43,8 +43,9 @@ void QVRecordManager::captureOutput(capture::CaptureOutput* output, const Sample
   EncodeManager* encoder = encodeManager();
   const unsigned long s = status;
   const Routes r = routes();
-  if (connection == r.audioConnection && output == r.audioOutput && isRecordingStatus(s) && encoder->isWorking &&
-      recordAudioType != QVRecordAudioTypeNone) {
+  // After a stop the sound goes on until it reaches the stop (takeSoundUpTo).
+  if (connection == r.audioConnection && output == r.audioOutput && (isRecordingStatus(s) || soundTail_.load()) &&
+      encoder->isWorking && recordAudioType != QVRecordAudioTypeNone) {
     audioVolum(*sampleBuffer);
     {
       std::lock_guard<std::mutex> lock(soundMutex_);
@@ -56,7 +57,9 @@ void QVRecordManager::captureOutput(capture::CaptureOutput* output, const Sample
         consoleLog("sound capture: sound arrives again; the gap is filled with silence");
       }
       if (const SampleBufferRef aligned = soundClock_.align(sampleBuffer, now)) encoder->encoderPushAudio(*aligned);
+      lastSoundArrival_ = now;
     }
+    if (soundTail_.load()) soundTailArrived_.notify_all();
     sendDuration();
     return;
   }

@@ -266,6 +266,25 @@ TEST_F(RecorderEndToEnd, FullScreenRecordingShowsTheDisplayWithMicrophoneSound) 
   expectPattern(picture, 0, 0);
 }
 
+// The sound runs up to the stop as the picture does: what the sound server still holds of the moments
+// before the stop is taken before the file is finished.
+TEST_F(RecorderEndToEnd, SoundEndsWithThePicture) {
+  SystemSoundTone tone(kLoopHz);
+  const std::string path = startFullScreen(QVRecordAudioTypeSystem);
+  testenv::runMainLoop(3.0);
+  recorder->stopRecording();
+
+  const mediaprobe::Info info = mediaprobe::probe(path);
+  ASSERT_TRUE(info.opened) << info.error;
+  ASSERT_TRUE(info.video() && info.audio());
+  const double soundEnd = info.audio()->start + info.audio()->span;
+  const double pictureEnd = info.video()->start + info.video()->span;
+  std::printf("sound %.3f..%.3f, picture %.3f..%.3f: the sound ends %.3f s after the picture\n", info.audio()->start,
+              soundEnd, info.video()->start, pictureEnd, soundEnd - pictureEnd);
+  EXPECT_NEAR(soundEnd, pictureEnd, 0.15) << "the sound ends with the picture";
+  expectTone(path, kLoopHz);
+}
+
 TEST_F(RecorderEndToEnd, AreaRecordingKeepsItsRegionAtEveryStart) {
   const auto window = showPattern();
   const double mainHeight = recorder->env.screens().at(0).frame.height;
