@@ -112,6 +112,7 @@ bool QVRecordManager::startRecording() {
   isWorking = true;
   timing.lock()->startDate = 0;
   soundClock_.restart(env.now());
+  soundAwaitsPictures_ = recordVideoType != QVRecordVideoTypeAudioOnly;
   handOffsDropped_ = 0;
   app->recording = true;
 
@@ -225,7 +226,8 @@ void QVRecordManager::stopRecording() {
   AppDelegate* app = shared();
   const double stopAt = env.now();
   const unsigned long before = status;
-  const bool soundRunning = (before == QVRecordStatusRecording || before == QVRecordStatusResumed) && recordAudioType != QVRecordAudioTypeNone &&
+  const bool soundRunning = (before == QVRecordStatusRecording || before == QVRecordStatusResumed) &&
+                            !soundAwaitsPictures_.load() && recordAudioType != QVRecordAudioTypeNone &&
                             encodeManager()->isWorking && !soundLost_.load();
   endSoundLoss();
   isWorking = false;
@@ -252,6 +254,11 @@ void QVRecordManager::stopRecording() {
   }
   rebuildAggregatesIfDeferred();
   if (env.refreshStateMenuItem) env.refreshStateMenuItem();
+}
+
+void QVRecordManager::startSoundWithPictures(double at) {
+  soundClock_.restart(at);
+  soundAwaitsPictures_ = false;
 }
 
 void QVRecordManager::takeSoundUpTo(double stopAt) {

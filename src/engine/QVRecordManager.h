@@ -353,6 +353,10 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
   static constexpr double kSoundTailWait = 1.0;
   static constexpr double kSoundTailQuiet = 0.5;
   std::atomic<bool> soundTail_{false};  // a stop waits for the sound up to it
+  // A recording with pictures takes its sound from its first picture on: both count from that moment.
+  std::atomic<bool> soundAwaitsPictures_{false};
+  // The first picture of a recording was taken at `at` (seconds on the system clock); timing lock held.
+  void startSoundWithPictures(double at);
   std::condition_variable soundTailArrived_;
   double lastSoundArrival_ = 0;  // under soundMutex_
   uint64_t soundFillGeneration_ = 0;

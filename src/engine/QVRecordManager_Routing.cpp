@@ -45,7 +45,7 @@ void QVRecordManager::captureOutput(capture::CaptureOutput* output, const Sample
   const Routes r = routes();
   // After a stop the sound goes on until it reaches the stop (takeSoundUpTo).
   if (connection == r.audioConnection && output == r.audioOutput && (isRecordingStatus(s) || soundTail_.load()) &&
-      encoder->isWorking && recordAudioType != QVRecordAudioTypeNone) {
+      encoder->isWorking && recordAudioType != QVRecordAudioTypeNone && !soundAwaitsPictures_.load()) {
     audioVolum(*sampleBuffer);
     {
       std::lock_guard<std::mutex> lock(soundMutex_);
@@ -91,7 +91,13 @@ void QVRecordManager::screenFramePath(const SampleBufferRef& sampleBuffer) {
   AppDelegate* app = shared();
   if (!compositor_) compositor_ = std::make_unique<compositor::FrameCompositor>();
 
-  const double t = timing.lock()->frameTimestamp(env.now());
+  double t;
+  {
+    auto lock = timing.lock();
+    const bool first = lock->startDate == 0;
+    t = lock->frameTimestamp(env.now());
+    if (first) startSoundWithPictures(lock->startDate);
+  }
 
   compositor::FrameInputs in;
   if (env.frameSettings) env.frameSettings(in);
@@ -185,7 +191,13 @@ void QVRecordManager::cameraFramePath(const SampleBufferRef& sampleBuffer) {
     const bool cameraMode = recordVideoType == QVRecordVideoTypeCamera;
     if (env.showCameraPicture) env.showCameraPicture(picture, cameraMode);
     if (cameraMode && isRecordingStatus(status)) {
-      const double t = timing.lock()->frameTimestamp(env.now());
+      double t;
+      {
+        auto lock = timing.lock();
+        const bool first = lock->startDate == 0;
+        t = lock->frameTimestamp(env.now());
+        if (first) startSoundWithPictures(lock->startDate);
+      }
       VIDEO_PACKET packet = packetFor(mirrored);
       encodeManager()->encoderPushVideo(&packet, t * 1000.0);
       sendDuration();
