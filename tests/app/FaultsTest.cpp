@@ -413,11 +413,11 @@ TEST_F(Faults, DyingSoundServerKeepsThePictureTellsTheUserAndFillsTheGapWithSile
   };
   EXPECT_TRUE(answerAlert());
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const double recorded = std::chrono::duration<double>(Clock::now() - started).count();
   EXPECT_TRUE(run({"xdotool", "key", "ctrl+1"}, env()));
   // The list file is made empty before the entry is written into it.
   ASSERT_TRUE(waitFor([&] { return !listEntries().empty(); }, 20))
       << "the recording was not stopped and listed\n" << readAll(logPath());
-  const double recorded = std::chrono::duration<double>(Clock::now() - started).count();
   ASSERT_EQ(listEntries().size(), 1u);
 
   const mediaprobe::Info info = mediaprobe::probe(path);
