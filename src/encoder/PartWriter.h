@@ -106,6 +106,7 @@ class PartWriter {
   std::vector<int64_t> trackOrigins() const;
   void rescue();
   void updateReserve();
+  void noteRate(int64_t ms);
   void findLengthFields();
   void updateLengthFields(bool now);
   void cutAt(int64_t startMs, int64_t videoOffset, int64_t audioOffset);
@@ -149,7 +150,11 @@ class PartWriter {
   int64_t framesSubmitted_ = 0, videoPacketsOut_ = 0;
   int64_t framesSinceCut_ = 0;  // handed to the encoder since the latest cut was decided
   double frameBytesEma_ = 0;  // recent size of an encoded frame
-  int64_t lastVideoPacketMs_ = INT64_MIN;
+  struct RateSample {
+    int64_t ms, bytes;
+  };
+  std::deque<RateSample> rateSamples_;  // media time reached and payload bytes so far, all files together
+  int64_t payloadAll_ = 0;
   bool videoEnded_ = false;
   bool audioEnded_ = false;
   int64_t receivedAudioMs_ = INT64_MIN;
