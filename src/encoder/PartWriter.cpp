@@ -29,7 +29,7 @@ constexpr AVRational kMs{1, 1000};
 // Sound is held for the video at most this far ahead of it: beyond, the video is taken as stalled.
 constexpr int64_t kMaxAudioHoldMs = 3000;
 // Disk space reserved ahead of the writes: what the encoders, the queues and a fragment being built hold,
-// a few seconds at the rate the recording is measured to grow, with a floor for the start and for bursts.
+// and a few seconds at the rate the recording is measured to grow, with a floor for the start and for bursts.
 // The rate is that of the latest media (at least a second of it, at most kRateWindowMs): a nominal bit rate
 // is far above what a quiet screen costs, and the first key frame alone would make the start look dear.
 constexpr int64_t kReserveMs = 3000;
@@ -217,6 +217,12 @@ int PartWriter::openPart(const std::string& path, int64_t startMs, int64_t video
 
 void PartWriter::closePart() {
   if (!open_) return;
+  if (AVPacket* last = part_.pendingVideo) {
+    // The last picture keeps the duration the encoder gave it.
+    part_.pendingVideo = nullptr;
+    muxPacket(last, true);
+    av_packet_free(&last);
+  }
   open_ = false;
   AVFormatContext* oc = part_.oc;
   int rc = av_write_trailer(oc);
@@ -382,26 +388,33 @@ void PartWriter::updateLengthFields(bool now) {
 void PartWriter::stopReserving() {
   std::lock_guard<std::mutex> lock(mutex_);
   reserving_ = false;
-  if (open_ && part_.file) part_.file->setReserve(0);
+  if (open_ && part_.file) part_.file->setReserve(0, 0);
 }
 
 void PartWriter::updateReserve() {
   if (!open_ || !part_.file) return;
   if (!reserving_) {
-    part_.file->setReserve(0);
+    part_.file->setReserve(0, 0);
     return;
   }
-  int64_t ahead = kMinReserveBytes;
-  if (rateSamples_.size() >= 2) {
+  // What has to fit once the disk is full: the frames accepted and not written yet (the encoder may be
+  // behind) and the index, always; on top a margin of kReserveMs at the rate, of which at least half is held.
+  // Until a rate is measured the waiting frames count at the nominal bit rate.
+  int64_t bytesPerSecond = ((video_ ? video_->bit_rate : 0) + (audio_ ? audio_->bit_rate : 0)) / 8;
+  int64_t margin = kMinReserveBytes;
+  int64_t backlogMs = 0;
+  if (!rateSamples_.empty()) {
     const RateSample& first = rateSamples_.front();
     const RateSample& last = rateSamples_.back();
-    // Frames accepted and still waiting for the encoder (it may be behind) are written into the reserve too.
     const int64_t queued = queuedVideoMs_.load();
-    const int64_t backlogMs = queued == INT64_MIN ? 0 : std::max<int64_t>(0, queued - last.ms);
-    if (last.ms - first.ms >= kMinRateSpanMs)
-      ahead = std::max(ahead, (last.bytes - first.bytes) * (kReserveMs + backlogMs) / (last.ms - first.ms));
+    backlogMs = queued == INT64_MIN ? 0 : std::max<int64_t>(0, queued - last.ms);
+    if (last.ms - first.ms >= kMinRateSpanMs) {
+      bytesPerSecond = (last.bytes - first.bytes) * 1000 / (last.ms - first.ms);
+      margin = std::max(margin, bytesPerSecond * kReserveMs / 1000);
+    }
   }
-  part_.file->setReserve(ahead + indexBytesFor(part_.packets));
+  const int64_t must = bytesPerSecond * backlogMs / 1000 + indexBytesFor(part_.packets);
+  part_.file->setReserve(must + margin, margin / 2);
   if (part_.file->spaceLow() && !spaceLow_.exchange(true))
     log("%s: the disk is about full: recording ended, the file keeps everything recorded until now",
         part_.path.c_str());
@@ -438,6 +451,7 @@ int64_t PartWriter::heldBytes() const {
   int64_t n = 0;
   for (const AVPacket* p : heldAudio_) n += p->size;
   for (const AVPacket* p : heldVideo_) n += p->size;
+  if (part_.pendingVideo) n += part_.pendingVideo->size;
   return n;
 }
 
@@ -507,8 +521,33 @@ int PartWriter::writeToPart(AVPacket* pkt, bool video) {
   if (video) part_.videoWritten = true;
   const int streamIndex = video ? videoIndex_ : audioIndex_;
   pkt->stream_index = streamIndex;
+  av_packet_rescale_ts(pkt, tb, part_.oc->streams[streamIndex]->time_base);
+  if (!container_.fragmented || !video) return muxPacket(pkt, video);
+  // A fragment can end on any stream's packet; the muxer then ends this picture where its duration says,
+  // and a next picture that comes sooner loses its times. Each picture waits for the next one.
+  AVPacket* next = av_packet_alloc();
+  if (!next) {
+    av_packet_unref(pkt);
+    return AVERROR(ENOMEM);
+  }
+  av_packet_move_ref(next, pkt);
+  AVPacket* ready = part_.pendingVideo;
+  part_.pendingVideo = next;
+  if (!ready) return 0;
+  if (next->dts > ready->dts) ready->duration = next->dts - ready->dts;
+  const int rc = muxPacket(ready, true);
+  av_packet_free(&ready);
+  return rc;
+}
+
+// Hands one packet, its times in its stream's time base, to the muxer and counts it.
+int PartWriter::muxPacket(AVPacket* pkt, bool video) {
+  if (failed_ || !open_) {
+    av_packet_unref(pkt);
+    return -1;
+  }
+  const int streamIndex = pkt->stream_index;
   AVStream* st = part_.oc->streams[streamIndex];
-  av_packet_rescale_ts(pkt, tb, st->time_base);
   const int size = pkt->size;
   const int64_t endTicks = (pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts) + std::max<int64_t>(pkt->duration, video ? 1 : 0);
   // A fragmented file takes each stream in its own order: a sound packet is not held for the video's

@@ -90,6 +90,9 @@ class PartWriter {
     // sound encoder priming); the fragments then carry absolute times. -1 until the first packet.
     int64_t shiftMs = -1;
     int64_t lastVideoDts = INT64_MIN;
+    // Fragmented files: the latest picture, held until the next one gives its real duration (the gap to the
+    // next decode time); the muxer, left to guess, moves a next picture that comes sooner than the guess.
+    AVPacket* pendingVideo = nullptr;
     // FLV and AVI: where the header's length fields are, kept up to date while recording so that a file
     // cut short by a crash shows its length. -1 where the header has none.
     int64_t flvDurationAt = -1;
@@ -102,6 +105,7 @@ class PartWriter {
 
   int openPart(const std::string& path, int64_t startMs, int64_t videoOffset, int64_t audioOffset);
   void closePart();
+  int muxPacket(AVPacket* pkt, bool video);
   bool finishFragmented();
   std::vector<int64_t> trackOrigins() const;
   void rescue();
