@@ -305,7 +305,7 @@ TEST_F(Faults, KilledRecordingIsFinishedAndListedOnceAtTheNextLaunch) {
     ASSERT_TRUE(fs::exists(marker));
     EXPECT_TRUE(listEntries().empty());
   }
-  // What the killed run had written (its whole fragments) is what the recovery has to keep.
+  // What the killed run had written is what the recovery has to keep, but for a last fragment cut short.
   const double written = mediaprobe::probe(path).length();
 
   ASSERT_NO_FATAL_FAILURE(launch());
@@ -326,7 +326,7 @@ TEST_F(Faults, KilledRecordingIsFinishedAndListedOnceAtTheNextLaunch) {
   ASSERT_TRUE(info.opened) << info.error;
   ASSERT_TRUE(info.video());
   ASSERT_TRUE(info.audio());
-  EXPECT_GT(info.length(), written - 0.05) << "what was written is kept";
+  EXPECT_GT(info.length(), written - 0.15) << "what was written is kept";
   if (!testenv::kSanitizerBuild) {
     EXPECT_GT(info.length(), recorded - 1.5) << "what was recorded is kept";
   }
