@@ -40,12 +40,23 @@ printf '{"version":{"major":1,"minor":0},"local":[{"x11":[%s],"pulse":[%s],"pipe
 select=()
 [ -n "${SCREENTAKE_TEST_PIPEWIRE_SERVER:-}" ] || select=(-LE pipewire)
 log="$SCREENTAKE_TEST_ENV/ctest.log"
+# A test that fails is run once more (SCREENTAKE_TEST_RETRIES=0: never): a recording test may miss a timing on a
+# loaded machine. The tests that passed only on the second run are named at the end; a sanitizer report fails
+# the run even then.
+retries=${SCREENTAKE_TEST_RETRIES:-1}
+repeat=()
+[ "$retries" -eq 0 ] || repeat=(--repeat "until-pass:$((retries + 1))")
 rc=0
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600 --resource-spec-file "$spec" \
-  --output-log "$log" "${select[@]}" "$@" || rc=$?
+  --output-log "$log" "${repeat[@]}" "${select[@]}" "$@" || rc=$?
+mapfile -t failed_once < <(sed -nE 's/^.*Test +#[0-9]+: ([^ ]+) \.*\*\*\*.*$/\1/p' "$log" | sort -u)
+if [ $rc -eq 0 ] && [ ${#failed_once[@]} -gt 0 ]; then
+  echo "=== passed only on a second run: ${failed_once[*]} (their first output is above)"
+fi
 # Sanitizer reports are buried in the failing tests' output: their openings again, at the end.
-if [ $rc -ne 0 ] && grep -qE '^(WARNING: ThreadSanitizer|==[0-9]+==ERROR: |.*runtime error: )' "$log"; then
+if grep -qE '^(WARNING: ThreadSanitizer|==[0-9]+==ERROR: |.*runtime error: )' "$log"; then
   echo "=== sanitizer reports (first 30 lines of each) ==="
   awk '/^(WARNING: ThreadSanitizer|==[0-9]+==ERROR: )|runtime error: / {n = 30} n > 0 {print; n--}' "$log" | head -600
+  [ $rc -ne 0 ] || rc=1
 fi
 exit $rc

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/EncodeManager.h"
+#include "engine/FrameCompositor.h"
 #include "state/AppDelegate.h"
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Dispatch.h"
@@ -16,7 +17,6 @@ std::function<std::unique_ptr<QVRecordScreenWindowController>(QVRecordScreenWind
     QVRecordManager::regionControllerFactory;
 
 namespace {
-double evenFloor(double v) { return 2.0 * std::floor(v / 2.0); }
 
 double boundsValue(const PlistDict& info, const char* key) {
   auto b = info.find("kCGWindowBounds");
@@ -191,7 +191,9 @@ void QVRecordManager::windowWalk(const std::vector<int64_t>& onScreen,
     const double x = boundsValue(d, "X"), y = boundsValue(d, "Y"), w = boundsValue(d, "Width"),
                  h = boundsValue(d, "Height");
     if (number == selectedWindowNumber) {
-      *captureRect = {evenFloor(x), evenFloor(y), evenFloor(w), evenFloor(h)};
+      // The same rounding as the frames' (they follow the window as it moves).
+      const QRectF even = compositor::evenRect(QRectF(x, y, w, h));
+      *captureRect = {even.x(), even.y(), even.width(), even.height()};
       consoleLog("windowDic11:%s", foundation::plistToXml(foundation::PlistValue(d)).c_str());
     } else {
       consoleLog("windowDic:%s,%s,%d |||||||| %f-%f-%f-%f", stringValue(d, "kCGWindowOwnerName").c_str(),

@@ -125,7 +125,8 @@ void QVClipWindowController::clipViewMouseMoved(const ui::Event*) {
       const PlistValue* v = value(bd, k);
       return v ? v->toDouble() : 0.0;
     };
-    const ui::Rect r = SnipUtil::cgWindowRectToScreenRect(ui::Rect(num("X"), num("Y"), num("Width"), num("Height")));
+    // The window list's device pixels as the pointer's and the overlay's points.
+    const ui::Rect r = SnipUtil::screenRectFromWindowServerPixels({num("X"), num("Y"), num("Width"), num("Height")});
     if (!r.containsPoint(m)) continue;
     consoleLog("__func:%s %d screen:%s", "-[QVClipWindowController clipViewMouseMoved:]", __LINE__, screenText(*screen).c_str());
     const std::optional<ui::Screen> under = PointConversion::currentScreenForMouseLocation();
@@ -148,10 +149,11 @@ windowserver::Rect QVClipWindowController::clipRectangle() const {
   if (!clipView_ || !clipView_->contentView() || !window_) return {};
   ui::View* content = clipView_->contentView();
   const ui::Rect inWindow = content->convertRectToView(content->bounds(), nullptr);
-  const ui::Rect s = window_->convertRectToScreen(inWindow);
-  // Flipped against the main screen: the one rule of the window list's coordinates.
-  const windowserver::Rect ws = windowserver::windowServerRectFromScreenRect({s.origin.x, s.origin.y, s.size.width, s.size.height});
-  return windowserver::Rect{ws.x + 5, ws.y + 5, ws.width - 10, ws.height - 10};
+  // 5 points in on every side, then the device pixels it covers (flipped against the main screen: the one rule
+  // of the window list's coordinates).
+  const ui::Rect s = window_->convertRectToScreen(inWindow).insetBy(5, 5);
+  if (s.size.width <= 0 || s.size.height <= 0) return {};
+  return SnipUtil::windowServerPixelsFromScreenRect(s);
 }
 
 std::vector<PlistValue> QVClipWindowController::exceptedWindows() const {

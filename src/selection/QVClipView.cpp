@@ -1,5 +1,6 @@
 #include "selection/QVClipView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -136,6 +137,7 @@ void QVClipView::setUpUI() {
     okBtn_ = indicatorView_->addSubview(std::move(ok));
     addSubview(indicatorField_.get());
     addSubview(indicatorView_.get());
+    resetIndicatorField();
     consoleLog("%s : {{%g, %g}, {%g, %g}}", "-[QVClipView setUpUI]", indicatorView_->frame().origin.x,
                indicatorView_->frame().origin.y, bar.width, bar.height);
   }
@@ -177,10 +179,8 @@ void QVClipView::setFrameForContentView(const ui::Rect& r) {
     setContentFrame(cropBorderView_->frame());
   }
   resetToolBarFrame();
-  const ui::Size hint = hintSize();
-  const ui::Rect& b = contentFrame_;
-  if (indicatorField_) indicatorField_->setFrame(ui::Rect(b.origin.x + 10, b.origin.y - hint.height + 30, hint.width, hint.height));
-  if (indicatorView_) indicatorView_->setFrame(ui::Rect(b.maxX() - 150, b.origin.y + 5, 144, 30));
+  if (indicatorView_) indicatorView_->setFrame(barFrame());
+  if (indicatorField_) indicatorField_->setFrame(hintFrame(hintSize()));
 }
 
 void QVClipView::setFrame(const ui::Rect& f) {
@@ -200,18 +200,38 @@ void QVClipView::resetToolBarFrame() {
   toolbarView_->setFrameOrigin(Point{b.origin.x + b.size.width / 2 - w / 2, b.origin.y + 10});
 }
 
+ui::Rect QVClipView::barFrame() const {
+  const ui::Rect& b = contentFrame_;
+  return ui::Rect(b.maxX() - 150, b.origin.y + 5, 144, 30);
+}
+
+ui::Rect QVClipView::hintFrame(ui::Size hint) const {
+  const ui::Rect& b = contentFrame_;
+  const ui::Rect view = bounds();
+  const double w = hint.width, h = hint.height;
+  // Beside the bar, inside the selection's bottom edge, when both fit there.
+  const ui::Rect beside(b.origin.x + 10, b.origin.y - h + 30, w, h);
+  if (!beside.intersects(barFrame()) && view.containsRect(beside)) return beside;
+  // Else just outside the selection: under it, over it where the screen ends below, inside its top edge where
+  // the selection is as high as the screen. Never past the screen's sides.
+  const double x = std::clamp(b.origin.x + 10, view.minX(), std::max(view.minX(), view.maxX() - w));
+  if (b.origin.y - h - 2 >= view.minY()) return ui::Rect(x, b.origin.y - h - 2, w, h);
+  if (b.maxY() + 2 + h <= view.maxY()) return ui::Rect(x, b.maxY() + 2, w, h);
+  return ui::Rect(x, std::min(b.maxY(), view.maxY()) - 10 - h, w, h);
+}
+
 void QVClipView::resetIndicatorField() {
   const ui::Rect& b = contentFrame_;
+  if (indicatorView_) indicatorView_->setFrame(barFrame());
   if (indicatorField_) {
     const ui::Size hint = hintSize();
     if (b.size.width < hint.width) {
       indicatorField_->setHidden(true);
     } else {
       indicatorField_->setHidden(false);
-      indicatorField_->setFrame(ui::Rect(b.origin.x + 10, b.origin.y - hint.height + 30, hint.width, hint.height));
+      indicatorField_->setFrame(hintFrame(hint));
     }
   }
-  if (indicatorView_) indicatorView_->setFrame(ui::Rect(b.maxX() - 150, b.origin.y + 5, 144, 30));
 }
 
 void QVClipView::resetFramesToThisOne(const ui::Rect& r) {
@@ -529,10 +549,13 @@ void QVClipView::drawRect(const ui::Rect& dirty, ui::GraphicsContext& ctx) {
   if (waterImage && contentView_) ctx.drawImage(waterImage, hole);
   if (frameTextField_ && contentView_) {
     // The size that is recorded, in device pixels.
-    const double k = window() ? window()->backingScaleFactor() : 1;
-    const ui::Size recorded = selection::QVRecordScreenWindowController::selectedRegionForContentFrame(hole, bounds().size, k).size;
+    std::optional<ui::Size> recorded = delegate ? delegate->recordedSizeOfContentFrame(*this, hole) : std::nullopt;
+    if (!recorded) {
+      const double k = window() ? window()->backingScaleFactor() : 1;
+      recorded = selection::QVRecordScreenWindowController::selectedRegionForContentFrame(hole, bounds().size, k).size;
+    }
     char title[64];
-    std::snprintf(title, sizeof title, "%.fx%.f", recorded.width, recorded.height);
+    std::snprintf(title, sizeof title, "%.fx%.f", recorded->width, recorded->height);
     if (frameTextField_->title() != title) frameTextField_->setTitle(title);
     const double barH = indicatorView_ ? indicatorView_->frame().size.height : 30;
     const double cancelX = cancelBtn_ ? cancelBtn_->frame().minX() : 90;

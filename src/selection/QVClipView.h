@@ -32,6 +32,11 @@ class QVClipViewDelegate {
   virtual void clipViewClipFullScreen(QVClipView&) {}
   virtual void clipViewMouseDoubleClick(QVClipView&) {}
   virtual void recordViewDidShowToolBar(QVClipView&) {}
+  // The size, in device pixels, that the selection records (the size label's); none: the content frame's
+  // region.
+  virtual std::optional<ui::Size> recordedSizeOfContentFrame(const QVClipView&, const ui::Rect& frame) const {
+    return std::nullopt;
+  }
   virtual void recordStartNote() {}
   virtual void cancelClip() {}
   virtual bool respondsToClipViewCancleSelected() const { return false; }
@@ -165,6 +170,9 @@ class QVClipView : public NRImageCropOverlayView {
   ui::Point screenLocation(const ui::Event* e) const;
   void resetToolBarFrame();
   void resetIndicatorField();
+  // The bar at the selection's bottom right; the hint where neither the bar nor the screen's edge cuts it.
+  ui::Rect barFrame() const;
+  ui::Rect hintFrame(ui::Size hint) const;
   void resetFramesToThisOne(const ui::Rect& borderRect);
   void moveWithTouchPoint(ui::Point p);
   void resizeWithTouchPoint(ui::Point p);

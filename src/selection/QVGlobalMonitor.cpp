@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/ui/Screen.h"
+#include "selection/SnipUtil.h"
 
 namespace {
 
@@ -77,19 +78,18 @@ windowserver::Rect QVGlobalMonitor::monitorFrame(uint32_t displayID) {
 }
 
 std::vector<MonitorDict> QVGlobalMonitor::windowsForPid(uint32_t pid) {
-  const std::optional<ui::Screen> main = ui::Screen::mainScreen();
-  return windowsForPid(windowserver::onScreenWindows(), pid, main ? main->frame().size.height : 0);
+  return windowsForPid(windowserver::onScreenWindows(), pid, SnipUtil::screenRectFromWindowServerPixels);
 }
 
-std::vector<MonitorDict> QVGlobalMonitor::windowsForPid(const std::vector<windowserver::WindowInfo>& windows,
-                                                        uint32_t pid, double H) {
+std::vector<MonitorDict> QVGlobalMonitor::windowsForPid(
+    const std::vector<windowserver::WindowInfo>& windows, uint32_t pid,
+    const std::function<ui::Rect(const windowserver::Rect&)>& toScreenRect) {
   std::vector<MonitorDict> out;
   for (const auto& w : windows) {
     if (w.ownerPID != static_cast<int64_t>(pid)) continue;
-    const windowserver::Rect& b = w.bounds;
     MonitorDict d;
     fill(d, {{kWinName, text(w.ownerName)}, {kWinNumber, MonitorValue(static_cast<int64_t>(pid))},
-             {kWinFrame, MonitorValue(ui::Rect(b.x, H - (b.y + b.height), b.width, b.height))}});
+             {kWinFrame, MonitorValue(toScreenRect(w.bounds))}});
     out.push_back(std::move(d));
   }
   return out;

@@ -4,6 +4,7 @@
 // the first missing one: a display without a product name has only "MonitorId", an application without an
 // icon no "icon_18", a window without an owner name nothing at all.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <variant>
@@ -20,7 +21,7 @@ inline constexpr const char* kAppName = "AppName";          // string: the windo
 inline constexpr const char* kAppIcon = "icon_18";          // image: the application's icon
 inline constexpr const char* kWinName = "WinName";          // string: the owner's name, not the title
 inline constexpr const char* kWinNumber = "WinNumber";      // int64_t: the process asked for
-inline constexpr const char* kWinFrame = "WinFrame";        // rectangle: screen space, flipped against the main screen
+inline constexpr const char* kWinFrame = "WinFrame";        // rectangle: screen space in points, flipped against the main screen
 
 using MonitorValue = std::variant<uint64_t, int64_t, std::string, ui::Image, ui::Rect>;
 using MonitorDict = std::map<std::string, MonitorValue>;
@@ -39,6 +40,7 @@ class QVGlobalMonitor {
 
   // The rules on given window lists (the calls above read the window server's).
   static std::vector<MonitorDict> applicationList(const std::vector<windowserver::WindowInfo>& windows, int64_t ownPid);
+  // toScreenRect: window-server bounds (device pixels) as screen space (points, flipped against the main screen).
   static std::vector<MonitorDict> windowsForPid(const std::vector<windowserver::WindowInfo>& windows, uint32_t pid,
-                                                double mainScreenHeight);
+                                                const std::function<ui::Rect(const windowserver::Rect&)>& toScreenRect);
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/EncodeManager.h"
+#include "engine/FrameCompositor.h"
 #include "kit/QVButton.h"
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Dispatch.h"
@@ -377,7 +378,11 @@ void QVRecordScreenWindowController::ChooseWindowRectInScreen(const std::vector<
   std::vector<ui::Rect> frames;
   for (const auto& s : all) frames.push_back(ui::Rect(s.frame.x, s.frame.y, s.frame.width, s.frame.height));
   const Snap snap = snapWindow(windows, p, SnipUtil::baseScreenHeight(frames, frames.empty() ? ui::Rect() : frames.front()));
+  snappedWindowSize_.reset();
   if (snap.found) {
+    // What the recorder will make of the window's bounds.
+    const QRectF even = compositor::evenRect(QRectF(snap.rect.origin.x, snap.rect.origin.y, snap.rect.size.width, snap.rect.size.height));
+    snappedWindowSize_ = ui::Size{even.width(), even.height()};
     app->selectedWindowNumber = snap.windowNumber;
     app->selectedWindowName = snap.windowName;
     takeCandidate(snap.rect);
@@ -402,6 +407,13 @@ void QVRecordScreenWindowController::takeCandidate(const ui::Rect& w) {
   const double k = scale();
   const ui::Rect c = screen ? w.offsetBy(-screen->frame.x, -screen->frame.y) : w;
   lastWindowRect = ui::Rect(c.origin.x / k, c.origin.y / k, floor4(c.size.width / k, k), floor4(c.size.height / k, k));
+}
+
+std::optional<ui::Size> QVRecordScreenWindowController::recordedSizeOfContentFrame(const QVClipView& view,
+                                                                                 const ui::Rect& frame) const {
+  // A window recording records the chosen window's own bounds (bare desktop: the region, as an area's).
+  if (recorder()->recordVideoType == QVRecordVideoTypeWindow && snappedWindowSize_) return snappedWindowSize_;
+  return selectedRegionForContentFrame(frame, view.bounds().size, scale()).size;
 }
 
 void QVRecordScreenWindowController::recordViewDidShowToolBar(QVClipView&) {

@@ -56,6 +56,7 @@ class QVRecordScreenWindowController final : public ::QVRecordScreenWindowContro
   bool respondsToClipViewMouseMoved() const override { return true; }
   void clipViewMouseMoved(const ui::Event* event) override;
   void recordViewDidShowToolBar(QVClipView& view) override;
+  std::optional<ui::Size> recordedSizeOfContentFrame(const QVClipView& view, const ui::Rect& frame) const override;
   void recordStartNote() override;
   void cancelClip() override;
   void counterDownFinished(CircleCounterView& counter) override;
@@ -78,8 +79,8 @@ class QVRecordScreenWindowController final : public ::QVRecordScreenWindowContro
   static ui::Rect clampedCandidate(const ui::Rect& r, ui::Size screen, double scale = 1);
   // The confirmed region of a content frame, in device pixels of its screen (origin at the bottom left): on the
   // screen, origin rounded up and size down to even numbers, less 2 (a frame smaller than 2 x 2 pixels gives an
-  // empty region). The encoder's size, the capture rectangle, the overlay's cut-out and the size label all
-  // come from it.
+  // empty region). The encoder's size, the capture rectangle, the overlay's cut-out and an area's size label
+  // all come from it.
   static ui::Rect selectedRegionForContentFrame(const ui::Rect& frame, ui::Size screen, double scale = 1);
   // The countdown ring's side: half the shorter side of the content, at most 200.
   static int ringSide(ui::Size contentBounds);
@@ -124,6 +125,8 @@ class QVRecordScreenWindowController final : public ::QVRecordScreenWindowContro
   std::unique_ptr<QVClipWindow> window_;
   std::unique_ptr<QVClipView> recordScreenView_;
   ui::Weak<CircleCounterView> ring_;  // the content view owns it
+  // The window under the pointer as a window recording records it (device pixels); none over bare desktop.
+  std::optional<ui::Size> snappedWindowSize_;
 };
 
 }  // namespace selection

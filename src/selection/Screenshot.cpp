@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "platform/ui/Screen.h"
+#include "selection/SnipUtil.h"
 
 namespace {
 
@@ -17,12 +18,6 @@ double mainScale() {
 ui::Image wrap(const windowserver::Image& img, double scale) {
   if (img.isNull()) return {};
   return ui::Image::imageWithBGRA(img.data.data(), img.width, img.height, static_cast<int>(img.bytesPerRow), scale);
-}
-
-// A rectangle of screen space in points as window-server pixels.
-windowserver::Rect toWindowServer(const ui::Rect& r, double scale) {
-  return windowserver::windowServerRectFromScreenRect(
-      {r.origin.x * scale, r.origin.y * scale, r.size.width * scale, r.size.height * scale});
 }
 
 }  // namespace
@@ -52,8 +47,8 @@ ui::Image imageMainFullScreen() {
 }
 
 ui::Image imageMainScreenForRect(const ui::Rect& rect) {
-  const double scale = mainScale();
-  return wrap(windowserver::imageOfScreenRect(toWindowServer(rect, scale)), scale);
+  const windowserver::Rect pixels = SnipUtil::windowServerPixelsFromScreenRect(rect);
+  return wrap(windowserver::imageOfScreenRect(pixels), SnipUtil::scaleOfWindowServerRect(pixels));
 }
 
 ui::Image imageRectangleScreen(const windowserver::Rect& rect, const std::vector<foundation::PlistValue>& exceptWinodws) {
@@ -68,7 +63,8 @@ ui::Image imageRectangleScreen(const windowserver::Rect& rect, const std::vector
   std::vector<uint32_t> windows = windowserver::onScreenWindowNumbers();
   windows.erase(std::remove_if(windows.begin(), windows.end(), [&](uint32_t n) { return except.count(n) != 0; }),
                 windows.end());
-  return wrap(windowserver::imageOfWindowsOverBackground(rect, windows), 1.0);
+  // Every device pixel of the rectangle, sized in the points it covers.
+  return wrap(windowserver::imageOfWindowsOverBackground(rect, windows), SnipUtil::scaleOfWindowServerRect(rect));
 }
 
 }  // namespace Screenshot

@@ -14,11 +14,12 @@ namespace Screenshot {
 ui::Image imageFullScreen();
 // The main display, at the size of the main screen's frame.
 ui::Image imageMainFullScreen();
-// A rectangle of the main display given in screen space (origin bottom left), at its size.
+// A rectangle of the main display given in screen space (origin bottom left, points), at its size, one image
+// pixel per device pixel.
 ui::Image imageMainScreenForRect(const ui::Rect& rect);
-// A rectangle in window-server space (origin top left) of the desktop's background and its on-screen windows
-// less those whose numbers are listed (entries that are not numbers are ignored), at the rectangle's size;
-// none for an empty rectangle.
+// A rectangle in window-server space (origin top left, device pixels) of the desktop's background and its
+// on-screen windows less those whose numbers are listed (entries that are not numbers are ignored): one image
+// pixel per device pixel, sized in the points the rectangle covers; none for an empty rectangle.
 ui::Image imageRectangleScreen(const windowserver::Rect& rect, const std::vector<foundation::PlistValue>& exceptWinodws);
 
 }  // namespace Screenshot

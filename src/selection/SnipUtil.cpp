@@ -24,6 +24,24 @@ ui::Rect SnipUtil::cgWindowRectToScreenRect(const ui::Rect& r, double baseHeight
   return ui::Rect(r.origin.x, baseHeight - r.size.height - r.origin.y, r.size.width, r.size.height);
 }
 
+ui::Rect SnipUtil::screenRectFromWindowServerPixels(const windowserver::Rect& r) {
+  const windowserver::Rect root = windowserver::rootRectFromWindowServerRect(r);
+  return ui::Screen::rectFromRootPixels(ui::Rect(root.x, root.y, root.width, root.height));
+}
+
+windowserver::Rect SnipUtil::windowServerPixelsFromScreenRect(const ui::Rect& r) {
+  const ui::Rect root = ui::Screen::rectToRootPixels(r);
+  return windowserver::windowServerRectFromRootRect({root.origin.x, root.origin.y, root.size.width, root.size.height});
+}
+
+double SnipUtil::scaleOfWindowServerRect(const windowserver::Rect& r) {
+  const ui::Rect points = screenRectFromWindowServerPixels(r);
+  const double k = points.size.width > 0 ? r.width / points.size.width : 0;
+  if (k > 0) return k;
+  const auto main = ui::Screen::mainScreen();
+  return main && main->backingScaleFactor() > 0 ? main->backingScaleFactor() : 1.0;
+}
+
 bool SnipUtil::isPoint(ui::Point p, const ui::Rect& r) {
   return p.x >= r.origin.x && p.x < r.origin.x + r.size.width && p.y >= r.origin.y &&
          p.y < r.origin.y + r.size.height;
@@ -48,11 +66,10 @@ ui::Rect SnipUtil::uniformRect(const ui::Rect& r) {
 }
 
 ui::Image SnipUtil::screenShot(const ui::Rect& frame) {
-  const double h = baseScreenHeight();
-  const windowserver::Rect r{frame.origin.x, h - (frame.origin.y + frame.size.height), frame.size.width,
-                             frame.size.height};
+  const windowserver::Rect r = windowServerPixelsFromScreenRect(frame);
   foundation::consoleLog("screenShot: {{%g, %g}, {%g, %g}}", r.x, r.y, r.width, r.height);
   const windowserver::Image img = windowserver::imageOfWindows(r, windowserver::onScreenWindowNumbers());
   if (img.isNull()) return ui::Image();
-  return ui::Image::imageWithBGRA(img.data.data(), img.width, img.height, static_cast<int>(img.bytesPerRow));
+  return ui::Image::imageWithBGRA(img.data.data(), img.width, img.height, static_cast<int>(img.bytesPerRow),
+                                  scaleOfWindowServerRect(r));
 }

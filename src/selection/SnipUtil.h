@@ -6,6 +6,7 @@
 
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
+#include "platform/windowserver/WindowServer.h"
 
 class SnipUtil {
  public:
@@ -18,6 +19,13 @@ class SnipUtil {
   static ui::Rect cgWindowRectToScreenRect(const ui::Rect& r, double baseHeight);
   static ui::Rect cgWindowRectToScreenRect(const ui::Rect& r) { return cgWindowRectToScreenRect(r, baseScreenHeight()); }
 
+  // Window-server space is in device pixels, screen space in points: a window-list rectangle as the overlays'
+  // points, and back (at a scale of 1 the first is cgWindowRectToScreenRect against the main screen).
+  static ui::Rect screenRectFromWindowServerPixels(const windowserver::Rect& r);
+  static windowserver::Rect windowServerPixelsFromScreenRect(const ui::Rect& r);
+  // Device pixels per point where the window-server rectangle lies.
+  static double scaleOfWindowServerRect(const windowserver::Rect& r);
+
   // The minimum edges belong to the rectangle, the maximum edges do not.
   static bool isPoint(ui::Point p, const ui::Rect& r);
   // The squared distance.
@@ -26,7 +34,7 @@ class SnipUtil {
   static ui::Rect uniformRect(const ui::Rect& r);
   static ui::Rect rectToZero(const ui::Rect& r) { return ui::Rect(0, 0, r.size.width, r.size.height); }
 
-  // All on-screen windows inside a frame of screen space (the zero rectangle for none); no image when the
-  // window server cannot be read.
+  // All on-screen windows inside a frame of screen space (the zero rectangle for none), one pixel per device
+  // pixel; no image when the window server cannot be read.
   static ui::Image screenShot(const ui::Rect& frame);
 };

@@ -416,10 +416,10 @@ TEST_F(Faults, DyingSoundServerKeepsThePictureTellsTheUserAndFillsTheGapWithSile
   };
   EXPECT_TRUE(answerAlert());
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const double recorded = std::chrono::duration<double>(Clock::now() - started).count();
   EXPECT_TRUE(run({"xdotool", "key", "ctrl+1"}, env()));
   ASSERT_TRUE(waitFor([&] { return fs::exists(testenv::home() + "/.cache/io.screentake.Screentake/filelist.plist"); }, 20))
       << "the recording was not stopped and listed\n" << readAll(logPath());
-  const double recorded = std::chrono::duration<double>(Clock::now() - started).count();
   ASSERT_EQ(listEntries().size(), 1u);
 
   const mediaprobe::Info info = mediaprobe::probe(path);

@@ -25,6 +25,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/windowserver/WindowServer.h"
 #include "selection/QVRecordScreenWindowController.h"
+#include "state/LanguageManager.h"
 #include "state/AppDelegate.h"
 #include "state/HomeMainWindow.h"
 #include "support/TestEnv.h"
@@ -264,6 +265,78 @@ TEST_F(SelectionEndToEnd, FullScreenRecordingIsTheWholeScreenEvenAndUndimmed) {
   EXPECT_TRUE(sameGrey(picture.pixel(1000, 698), desktop)) << std::hex << picture.pixel(1000, 698) << " " << desktop;
 }
 
+// The hint "Press Esc to exit" while the user adjusts a dragged area: beside the bar when both fit in the
+// selection's bottom edge, else outside the selection, never under the bar or a handle and never off the screen,
+// in each language and at each scale (at 2 the same pixels are half as many points).
+TEST_F(SelectionEndToEnd, TheEscapeHintIsNeverCoveredNorOffTheScreen) {
+  struct Case {
+    const char* name;
+    int x0, y0, x1, y1;  // the drag, root pixels
+    std::vector<int> languages;
+    const char* picture;  // PNG state name, or none
+  };
+  const Case cases[] = {
+      {"the 380 x 290 area", 180, 130, 560, 420, {0, 1, 2}, "selectedarea"},
+      {"a narrow area", 700, 300, 900, 500, {0, 1, 2}, "narrowselection"},
+      {"down to the screen's bottom edge", 700, 860, 900, 1079, {0}, "selectionatbottom"},
+      {"as high as the screen", 700, 1, 900, 1079, {0}, nullptr},
+  };
+  const char* names[] = {"en", "zh-Hans", "zh-Hant"};
+  const auto pattern = showPattern();
+  const double k = testenv::screenScale();
+  int shown = 0;
+  for (const Case& c : cases) {
+    for (int language : c.languages) {
+      SCOPED_TRACE(std::string(c.name) + ", " + names[language]);
+      foundation::UserDefaults::standard().setInteger(language, "AppLanguage");
+      LanguageManager::setLanguage();
+      openOverlays(QVRecordVideoTypeArea);
+      pointerTo(c.x0, c.y0);
+      xdotool({"mousedown", "1"});
+      pointerTo((c.x0 + c.x1) / 2, (c.y0 + c.y1) / 2);
+      pointerTo(c.x1, c.y1);
+      xdotool({"mouseup", "1"});
+      pointerTo(1800, 1000);
+      testenv::runMainLoop(0.3);
+      ASSERT_TRUE(overlay());
+      QVClipView* view = overlay()->recordScreenView();
+      ASSERT_TRUE(view && view->indicatorField() && view->indicatorView());
+      // Within a point: Qt gives the pointer in whole points.
+      EXPECT_NEAR(view->contentRect.size.width, (c.x1 - c.x0) / k, 1);
+      EXPECT_NEAR(view->contentRect.size.height, (c.y1 - c.y0) / k, 1);
+      const ui::TextField& hint = *view->indicatorField();
+      EXPECT_EQ(hint.stringValue(), LanguageManager::localizedStringForKey("Press ESC key to exit"));
+      const ui::Rect b = view->contentFrame();
+      if (b.size.width < hint.frame().size.width) {
+        EXPECT_TRUE(hint.isHidden()) << "narrower than its text: no hint";
+      } else {
+        ++shown;
+        EXPECT_FALSE(hint.isHidden());
+        const ui::Rect at = hint.frame();
+        EXPECT_TRUE(view->bounds().containsRect(at)) << "off the screen: " << at.origin.x << "," << at.origin.y;
+        EXPECT_FALSE(at.intersects(view->indicatorView()->frame())) << "under the bar";
+        for (const ui::Rect& handle : NRCropBorderView::handleRects(b.size.width, b.size.height))
+          EXPECT_FALSE(at.intersects(handle.offsetBy(b.origin.x, b.origin.y))) << "under a handle";
+      }
+      if (c.picture) {
+        const windowserver::Image screen = windowserver::imageOfScreenRect({0, 0, 1920, 1080});
+        ASSERT_FALSE(screen.isNull());
+        const QRect around = QRect(c.x0 - 120, c.y0 - 80, c.x1 - c.x0 + 240, c.y1 - c.y0 + 160).intersected(QRect(0, 0, 1920, 1080));
+        uitest::savePng(QImage(screen.data.data(), screen.width, screen.height, static_cast<qsizetype>(screen.bytesPerRow),
+                               QImage::Format_ARGB32_Premultiplied)
+                            .copy(around),
+                        std::string("screens/overlay-") + c.picture + (k == 1 ? "" : "scale2") + "-" + names[language] + ".png");
+      }
+      xdotool({"key", "Escape"});
+      ASSERT_TRUE(loopUntil([&] { return recorder->recordWindowControllerArray.empty(); }, 3));
+      testenv::runMainLoop(0.2);
+    }
+  }
+  EXPECT_GE(shown, 6);
+  foundation::UserDefaults::standard().setInteger(0, "AppLanguage");
+  LanguageManager::setLanguage();
+}
+
 TEST_F(SelectionEndToEnd, DraggedAreaRecordsWhatLayUnderIt) {
   const auto pattern = showPattern();
   const QRgb desktop = screenPixel(190, 140);
@@ -341,6 +414,37 @@ TEST_F(SelectionEndToEnd, SnappedWindowIsRecordedWholeWhenCoveredAndFollowedWhen
     expectPattern(picture, 0, 0);
     EXPECT_FALSE(near(picture.pixel(250, 100), kRed)) << "the covering window is not in the picture";
   }
+}
+
+// A window of odd size: the recorder rounds its bounds down to even pixels, and the size label says so before
+// the click.
+TEST_F(SelectionEndToEnd, TheWindowSizeLabelReadsTheRecordedSize) {
+  TestWindow odd(200, 150, 501, 301, 0x3070d0, "st-selection-odd");
+  odd.show();
+  ASSERT_TRUE(testenv::waitFor([] { return (screenPixel(450, 300) & 0xffffff) == 0x3070d0; }));
+  openOverlays(QVRecordVideoTypeWindow);
+  // The pointer moves on the overlay as a user's does: in more than one step.
+  pointerTo(310, 210);
+  testenv::runMainLoop(0.3);
+  pointerTo(300, 200);
+  testenv::runMainLoop(0.3);
+  ASSERT_EQ(app->selectedWindowNumber, static_cast<long>(odd.id()));
+  ASSERT_TRUE(overlay() && overlay()->recordScreenView()->frameTextField());
+  EXPECT_EQ(overlay()->recordScreenView()->frameTextField()->title(), "500x300");
+  testenv::runMainLoop(0.2);
+  const windowserver::Image shown = windowserver::imageOfScreenRect({0, 0, 1920, 1080});
+  ASSERT_FALSE(shown.isNull());
+  uitest::savePng(QImage(shown.data.data(), shown.width, shown.height, static_cast<qsizetype>(shown.bytesPerRow),
+                         QImage::Format_ARGB32_Premultiplied)
+                      .copy(100, 80, 720, 440),
+                  testenv::screenScale() == 1 ? "screens/overlay-windowsource-en.png" : "screens/overlay-windowsourcescale2-en.png");
+  xdotool({"click", "1"});
+  ASSERT_TRUE(waitRecording());
+  pointerTo(1800, 1000);
+  const std::string path = app->outputPath.get();
+  testenv::runMainLoop(1.0);
+  stop();
+  ASSERT_NO_FATAL_FAILURE(expectVideoSize(path, 500, 300));
 }
 
 TEST_F(SelectionEndToEnd, EscapeCancelsWithNoFile) {

@@ -36,7 +36,18 @@ bool loopUntil(const std::function<bool()>& cond, double seconds = 3) {
   }, seconds);
 }
 
-uint32_t rgb(const ui::Image& img, int x, int y) { return img.toQImage().pixel(x, y) & 0xffffff; }
+// A pixel of the image's own grid: a picture of the screen has one per device pixel.
+uint32_t rgb(const ui::Image& img, int x, int y) {
+  return img.toQImage(img.pixelsWide() / img.size().width).pixel(x, y) & 0xffffff;
+}
+
+// The screen's pixels now, root coordinates.
+QImage screenNow() {
+  const windowserver::Image shown = windowserver::imageOfScreenRect({0, 0, 1920, 1080});
+  return QImage(shown.data.data(), shown.width, shown.height, static_cast<qsizetype>(shown.bytesPerRow),
+                QImage::Format_ARGB32_Premultiplied)
+      .copy();
+}
 
 // A controller's owner that keeps the picture.
 struct Owner : QVClipWindowControllerDelegate {
@@ -102,6 +113,7 @@ class SnipFlowTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(SnipFlowTest, OneSnipAtATimeAndEscapeEndsItEverywhere) {
+  const double k = testenv::screenScale();
   QVClipScreenManager& m = QVClipScreenManager::sharedInstance();
   ASSERT_FALSE(m.isWorking);
   EXPECT_TRUE(m.audioPlayer) << "the snip sound is a resource";
@@ -112,7 +124,7 @@ TEST_F(SnipFlowTest, OneSnipAtATimeAndEscapeEndsItEverywhere) {
   ASSERT_TRUE(loopUntil([&] { return first->window() && first->window()->isVisible(); }));
   m.startCapture();
   EXPECT_EQ(m.clipWindowControllerArray.front().get(), first) << "a second start while snipping does nothing";
-  EXPECT_EQ(first->lastWindowRect, ui::Rect(0, 0, 1920, 1080));
+  EXPECT_EQ(first->lastWindowRect, ui::Rect(0, 0, 1920 / k, 1080 / k));
 
   testenv::xdotool({"key", "Escape"});
   ASSERT_TRUE(loopUntil([&] { return !m.isWorking; }));
@@ -136,22 +148,31 @@ TEST_F(SnipFlowTest, AClickOnAHoveredWindowPicturesThatWindowAlone) {
   ASSERT_NO_FATAL_FAILURE(openController());
   pointerTo(300, 250);
   ASSERT_TRUE(loopUntil([&] { return controller->lastWindowNumber == pattern->id(); }));
-  // Screen space, sizes rounded down to multiples of 4.
-  EXPECT_EQ(controller->lastWindowRect, ui::Rect(200, 1080 - 390, 320, 240));
-  EXPECT_EQ(controller->clipView()->contentRect, ui::Rect(200, 690, 320, 240));
+  // Screen space in points (the window's pixels over the scale), sizes rounded down to multiples of 4.
+  const double k = testenv::screenScale();
+  EXPECT_EQ(controller->lastWindowRect, ui::Rect(200 / k, (1080 - 390) / k, 320 / k, 240 / k));
+  EXPECT_EQ(controller->clipView()->contentRect, ui::Rect(200 / k, 690 / k, 320 / k, 240 / k));
   testenv::xdotool({"click", "1"});
   ASSERT_TRUE(loopUntil([&] { return owner.clips == 1; }));
   ASSERT_TRUE(owner.picture);
-  EXPECT_EQ(owner.picture.size(), (ui::Size{310, 230})) << "5 points in on every side";
-  // Root (205, 155) is the picture's top-left; the red window over the right part is left out.
-  EXPECT_EQ(rgb(owner.picture, 250 - 205, 200 - 155), kGreen);
-  EXPECT_EQ(rgb(owner.picture, 480 - 205, 200 - 155), kGreen) << "under the covering window";
-  EXPECT_EQ(rgb(owner.picture, 360 - 205, 270 - 155), kMagenta);
+  EXPECT_EQ(owner.picture.size(), (ui::Size{320 / k - 10, 240 / k - 10})) << "5 points in on every side";
+  EXPECT_EQ(owner.picture.pixelsWide(), 320 - 10 * k) << "every device pixel";
+  EXPECT_EQ(owner.picture.pixelsHigh(), 240 - 10 * k);
+  // Root (200, 150) plus 5 points is the picture's top-left; the red window over the right part is left out.
+  const int x0 = static_cast<int>(200 + 5 * k), y0 = static_cast<int>(150 + 5 * k);
+  EXPECT_EQ(rgb(owner.picture, 250 - x0, 200 - y0), kGreen);
+  EXPECT_EQ(rgb(owner.picture, 480 - x0, 200 - y0), kGreen) << "under the covering window";
+  EXPECT_EQ(rgb(owner.picture, 360 - x0, 270 - y0), kMagenta);
+  // The magenta rectangle's corner, root (280, 210), to the pixel.
+  EXPECT_EQ(rgb(owner.picture, 280 - x0, 210 - y0), kMagenta);
+  EXPECT_EQ(rgb(owner.picture, 279 - x0, 209 - y0), kGreen);
   EXPECT_FALSE(controller->window()->isVisible());
 }
 
 TEST_F(SnipFlowTest, ADraggedRectangleShowsTheToolbarAndOkTakesEverything) {
   ASSERT_NO_FATAL_FAILURE(showWindows());
+  const QImage before = screenNow();
+  const double k = testenv::screenScale();
   ASSERT_NO_FATAL_FAILURE(openController());
   pointerTo(150, 120);
   testenv::xdotool({"mousedown", "1"});
@@ -161,7 +182,7 @@ TEST_F(SnipFlowTest, ADraggedRectangleShowsTheToolbarAndOkTakesEverything) {
   QVClipToolbarViewController* bar = controller->toolbarViewController();
   ASSERT_TRUE(loopUntil([&] { return bar->view()->superview() && bar->view()->alphaValue() == 1; }));
   EXPECT_FALSE(controller->clipView()->onlyClipCurrentWindow);
-  EXPECT_EQ(controller->clipView()->contentRect, ui::Rect(150, 1080 - 450, 500, 330));
+  EXPECT_EQ(controller->clipView()->contentRect, ui::Rect(150 / k, (1080 - 450) / k, 500 / k, 330 / k));
   EXPECT_EQ(bar->clipButton->title(), "OK");
   EXPECT_EQ(bar->cancelButton->title(), "Cancel");
   testenv::runMainLoop(0.3);
@@ -170,19 +191,30 @@ TEST_F(SnipFlowTest, ADraggedRectangleShowsTheToolbarAndOkTakesEverything) {
   uitest::savePng(QImage(shown.data.data(), shown.width, shown.height, static_cast<qsizetype>(shown.bytesPerRow),
                          QImage::Format_ARGB32_Premultiplied)
                       .copy(100, 60, 700, 460),
-                  "screens/snip-toolbar-en.png");
+                  k == 1 ? "screens/snip-toolbar-en.png" : "screens/snip-toolbarscale2-en.png");
 
   // OK on the display.
   const ui::Rect okInWindow = bar->clipButton->convertRectToView(bar->clipButton->bounds(), nullptr);
   const QPoint ok = ui::Screen::pointToQt(controller->window()->convertPointToScreen({okInWindow.midX(), okInWindow.midY()}));
-  pointerTo(ok.x(), ok.y());
+  const testenv::RootPixel okOnRoot = testenv::rootPixel(ok.x(), ok.y());
+  pointerTo(okOnRoot.x, okOnRoot.y);
   testenv::runMainLoop(0.1);
   testenv::xdotool({"click", "1"});
   ASSERT_TRUE(loopUntil([&] { return owner.clips == 1; }));
   ASSERT_TRUE(owner.picture);
-  EXPECT_EQ(owner.picture.size(), (ui::Size{490, 320}));
-  // Root (155, 125) is its top-left: the red window now shows, and the pattern under it.
-  EXPECT_EQ(rgb(owner.picture, 450 - 155, 200 - 125), kRed);
-  EXPECT_EQ(rgb(owner.picture, 210 - 155, 160 - 125), kGreen);
-  EXPECT_EQ(rgb(owner.picture, 300 - 155, 250 - 125), kMagenta);
+  EXPECT_EQ(owner.picture.size(), (ui::Size{500 / k - 10, 330 / k - 10}));
+  ASSERT_EQ(owner.picture.pixelsWide(), 500 - 10 * k);
+  ASSERT_EQ(owner.picture.pixelsHigh(), 330 - 10 * k);
+  // Root (150, 120) plus 5 points is its top-left: the red window now shows, and the pattern under it.
+  const int x0 = static_cast<int>(150 + 5 * k), y0 = static_cast<int>(120 + 5 * k);
+  EXPECT_EQ(rgb(owner.picture, 450 - x0, 200 - y0), kRed);
+  EXPECT_EQ(rgb(owner.picture, 210 - x0, 160 - y0), kGreen);
+  EXPECT_EQ(rgb(owner.picture, 300 - x0, 250 - y0), kMagenta);
+  // Pixel for pixel what the screen showed there before the overlay opened.
+  const QImage picture = owner.picture.toQImage(k);
+  int differ = 0;
+  for (int y = 0; y < picture.height(); y += 3)
+    for (int x = 0; x < picture.width(); x += 3)
+      if ((picture.pixel(x, y) & 0xffffff) != (before.pixel(x0 + x, y0 + y) & 0xffffff)) ++differ;
+  EXPECT_EQ(differ, 0) << "pixels unlike the screen's";
 }

@@ -61,6 +61,13 @@ std::vector<uint8_t> edid(const std::string& name, bool withName = true) {
 bool has(const MonitorDict& d, const char* key) { return d.count(key) != 0; }
 
 uint32_t rgb(const ui::Image& img, int x, int y) { return img.toQImage().pixel(x, y) & 0xffffff; }
+// A pixel of the image's own grid (a picture of the screen has one per device pixel).
+uint32_t pixelRgb(const ui::Image& img, int x, int y) {
+  return img.toQImage(img.pixelsWide() / img.size().width).pixel(x, y) & 0xffffff;
+}
+
+// Window-server bounds on a 1080-pixel main screen at a scale of 1.
+ui::Rect flip1080(const windowserver::Rect& b) { return ui::Rect(b.x, 1080 - (b.y + b.height), b.width, b.height); }
 
 // A window of another program: xmessage, started with an argument vector and ended by its pid.
 class ChildWindow {
@@ -128,13 +135,13 @@ TEST(WindowListHelpers, DictionariesEndAtTheFirstMissingValue) {
   for (const auto& a : apps) EXPECT_FALSE(has(a, kAppIcon)) << "no icon: no icon_18";
 
   const std::vector<MonitorDict> wins = QVGlobalMonitor::windowsForPid(
-      {info(1, 100, "Editor", 1, {10, 20, 300, 200}), info(2, 100, "", 1, {0, 0, 50, 50}), info(3, 7, "Other")}, 100, 1080);
+      {info(1, 100, "Editor", 1, {10, 20, 300, 200}), info(2, 100, "", 1, {0, 0, 50, 50}), info(3, 7, "Other")}, 100, flip1080);
   ASSERT_EQ(wins.size(), 2u);
   EXPECT_EQ(std::get<std::string>(wins[0].at(kWinName)), "Editor");
   EXPECT_EQ(std::get<int64_t>(wins[0].at(kWinNumber)), 100) << "the process asked for";
   EXPECT_EQ(std::get<ui::Rect>(wins[0].at(kWinFrame)), ui::Rect(10, 1080 - 220, 300, 200));
   EXPECT_TRUE(wins[1].empty()) << "no owner name: the entry ends before it starts";
-  EXPECT_TRUE(QVGlobalMonitor::windowsForPid(windows, 4242, 1080).empty());
+  EXPECT_TRUE(QVGlobalMonitor::windowsForPid(windows, 4242, flip1080).empty());
 }
 
 TEST(WindowListHelpers, EdidProductNames) {
@@ -165,11 +172,12 @@ TEST_F(WindowListOnDisplay, WindowsOfThisProcessAndApplicationsOfOthers) {
   ASSERT_TRUE(testenv::waitFor([] { return listedWithPid(getpid()); }));
   const std::vector<MonitorDict> wins = QVGlobalMonitor::windowsForPid(static_cast<uint32_t>(getpid()));
   ASSERT_FALSE(wins.empty());
-  const double H = ui::Screen::mainScreen()->frame().size.height;
+  // In points of the main screen, flipped (at a scale of 2, half the window's pixels).
+  const double H = ui::Screen::mainScreen()->frame().size.height, k = testenv::screenScale();
   bool found = false;
   for (const MonitorDict& d : wins) {
     EXPECT_EQ(std::get<int64_t>(d.at(kWinNumber)), getpid());
-    if (std::get<ui::Rect>(d.at(kWinFrame)) == ui::Rect(100, H - 270, 200, 120)) {
+    if (std::get<ui::Rect>(d.at(kWinFrame)) == ui::Rect(100 / k, H - 270 / k, 200 / k, 120 / k)) {
       found = true;
       EXPECT_EQ(std::get<std::string>(d.at(kWinName)), "StTest") << "the owner's name, not the title";
     }
@@ -270,28 +278,35 @@ TEST_F(WindowListOnDisplay, PicturesWithChosenWindowsLeftOut) {
 
   using foundation::PlistValue;
   const windowserver::Rect r{250, 150, 1200, 400};
+  // Rectangles in window-server space are device pixels: each one a pixel of the picture, whose size is in points.
+  const double k = testenv::screenScale();
   const ui::Image all = Screenshot::imageRectangleScreen(r, {});
   ASSERT_TRUE(all);
-  EXPECT_EQ(all.size(), (ui::Size{1200, 400}));
-  EXPECT_EQ(rgb(all, 450 - 250, 300 - 150), 0xe0a020u);
+  EXPECT_EQ(all.pixelsWide(), 1200);
+  EXPECT_EQ(all.pixelsHigh(), 400);
+  EXPECT_EQ(all.size(), (ui::Size{1200 / k, 400 / k}));
+  EXPECT_EQ(pixelRgb(all, 450 - 250, 300 - 150), 0xe0a020u);
 
   const ui::Image noTop = Screenshot::imageRectangleScreen(
       r, {PlistValue(int64_t{top.id()}), PlistValue("not a number"), PlistValue(int64_t{top.id()})});
-  EXPECT_EQ(rgb(noTop, 450 - 250, 300 - 150), 0x2060c0u) << "the window behind shows where the left-out one was";
-  EXPECT_EQ(rgb(noTop, 1300 - 250, 250 - 150), 0x20c080u);
+  EXPECT_EQ(pixelRgb(noTop, 450 - 250, 300 - 150), 0x2060c0u) << "the window behind shows where the left-out one was";
+  EXPECT_EQ(pixelRgb(noTop, 1300 - 250, 250 - 150), 0x20c080u);
 
   const ui::Image noAside = Screenshot::imageRectangleScreen(r, {PlistValue(static_cast<double>(aside.id()))});
-  EXPECT_EQ(rgb(noAside, 1300 - 250, 250 - 150), bare) << "the background where the left-out window was";
-  EXPECT_EQ(rgb(noAside, 450 - 250, 300 - 150), 0xe0a020u);
+  EXPECT_EQ(pixelRgb(noAside, 1300 - 250, 250 - 150), bare) << "the background where the left-out window was";
+  EXPECT_EQ(pixelRgb(noAside, 450 - 250, 300 - 150), 0xe0a020u);
 
   EXPECT_FALSE(Screenshot::imageRectangleScreen({0, 0, 0, 0}, {})) << "the null rectangle";
   EXPECT_FALSE(Screenshot::imageRectangleScreen({5, 5, 0, 30}, {})) << "an empty rectangle";
 
   const ui::Image main = Screenshot::imageMainFullScreen();
-  EXPECT_EQ(main.size(), (ui::Size{1920, 1080}));
-  EXPECT_EQ(Screenshot::imageFullScreen().size(), (ui::Size{1920, 1080}));
-  // Screen space: y up from the bottom; the top window at root y 250..400 is at y 680..830.
-  const ui::Image part = Screenshot::imageMainScreenForRect(ui::Rect(400, 1080 - 400, 200, 150));
-  EXPECT_EQ(part.size(), (ui::Size{200, 150}));
-  EXPECT_EQ(rgb(part, 100, 75), 0xe0a020u);
+  EXPECT_EQ(main.size(), (ui::Size{1920 / k, 1080 / k}));
+  EXPECT_EQ(main.pixelsWide(), 1920);
+  EXPECT_EQ(Screenshot::imageFullScreen().size(), (ui::Size{1920 / k, 1080 / k}));
+  // Screen space in points: y up from the bottom; the top window at root y 250..400 is at y 680..830 pixels.
+  const ui::Image part = Screenshot::imageMainScreenForRect(ui::Rect(400 / k, (1080 - 400) / k, 200 / k, 150 / k));
+  EXPECT_EQ(part.size(), (ui::Size{200 / k, 150 / k}));
+  EXPECT_EQ(part.pixelsWide(), 200);
+  EXPECT_EQ(pixelRgb(part, 100, 75), 0xe0a020u);
+  EXPECT_EQ(pixelRgb(part, 2, 2), 0xe0a020u) << "the window's own corner";
 }

@@ -130,4 +130,44 @@ QPoint Screen::pointToQt(Point p) {
   return QPoint(static_cast<int>(std::lround(p.x + mainLeft())), static_cast<int>(std::lround(mainBottom() - p.y)));
 }
 
+namespace {
+
+// The screen whose device pixels hold the root pixel, else the one whose points hold the Qt point.
+const QScreen* screenAtPixel(double x, double y) {
+  for (const QScreen* s : QGuiApplication::screens()) {
+    const QRect g = s->geometry();
+    const double k = s->devicePixelRatio();
+    if (x >= g.x() && y >= g.y() && x < g.x() + g.width() * k && y < g.y() + g.height() * k) return s;
+  }
+  return primary();
+}
+const QScreen* screenAtQtPoint(double x, double y) {
+  for (const QScreen* s : QGuiApplication::screens()) {
+    const QRect g = s->geometry();
+    if (x >= g.x() && y >= g.y() && x < g.x() + g.width() && y < g.y() + g.height()) return s;
+  }
+  return primary();
+}
+
+}  // namespace
+
+// Qt keeps each screen's top-left corner in device pixels and scales what lies beyond it.
+Rect Screen::rectFromRootPixels(const Rect& r) {
+  const QScreen* s = screenAtPixel(r.origin.x, r.origin.y);
+  if (!s) return r;
+  const QPoint o = s->geometry().topLeft();
+  const double k = s->devicePixelRatio();
+  return rectFromQt(o.x() + (r.origin.x - o.x()) / k, o.y() + (r.origin.y - o.y()) / k, r.size.width / k,
+                    r.size.height / k);
+}
+
+Rect Screen::rectToRootPixels(const Rect& r) {
+  const double x = r.origin.x + mainLeft(), top = mainBottom() - (r.origin.y + r.size.height);
+  const QScreen* s = screenAtQtPoint(x, top);
+  if (!s) return Rect(x, top, r.size.width, r.size.height);
+  const QPoint o = s->geometry().topLeft();
+  const double k = s->devicePixelRatio();
+  return Rect(o.x() + (x - o.x()) * k, o.y() + (top - o.y()) * k, r.size.width * k, r.size.height * k);
+}
+
 }  // namespace ui

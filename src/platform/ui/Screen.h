@@ -49,6 +49,10 @@ class Screen {
   static QRect rectToQt(const Rect& r);
   static Point pointFromQt(const QPointF& p);
   static QPoint pointToQt(Point p);
+  // Device pixels of the X root (origin at its top left, y down) <-> global screen coordinates in points,
+  // through the screen that holds the rectangle's top-left corner (the main screen when none does).
+  static Rect rectFromRootPixels(const Rect& root);
+  static Rect rectToRootPixels(const Rect& screenRect);
 
  private:
   explicit Screen(std::string name) : name_(std::move(name)) {}
