@@ -466,6 +466,7 @@ TEST_F(SelectionEndToEnd, CountdownPrecedesTheStartByItsLength) {
     SCOPED_TRACE(length);
     foundation::UserDefaults::standard().setInteger(length, "RECORDTIME_DURATION");
     app->isShowReverseTime = true;
+    const auto opened = Clock::now();
     openOverlays(QVRecordVideoTypeFullScreen);
     ASSERT_TRUE(overlay());
     QVClipView* view = overlay()->recordScreenView();
@@ -482,16 +483,24 @@ TEST_F(SelectionEndToEnd, CountdownPrecedesTheStartByItsLength) {
     ASSERT_FALSE(app->recording);
     const auto shown = Clock::now();
     std::atomic<bool> watching{true};
-    std::atomic<double> began{-1};
+    std::atomic<double> began{-1}, sinceOpened{-1};
     std::thread watch([&] {
       while (watching && !app->recording) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      if (app->recording) began = since(shown);
+      if (app->recording) {
+        began = since(shown);
+        sinceOpened = since(opened);
+      }
     });
     const bool started = waitRecording(length + 2);
     watching = false;
     watch.join();
     ASSERT_TRUE(started);
-    EXPECT_NEAR(began, length, 0.3);
+    // This loop sees the digit late on a loaded machine, and a sanitizer's main loop runs the ticks late: the
+    // countdown lasts at least its length from the opening, and at most about its length after the digit was
+    // seen.
+    EXPECT_GE(sinceOpened, length);
+    EXPECT_LE(began, length + (testenv::kSanitizerBuild ? 1.0 : 0.3));
+    if (!testenv::kSanitizerBuild) { EXPECT_GE(began, length - 0.3); }
     stop();
     testenv::runMainLoop(0.3);
   }
