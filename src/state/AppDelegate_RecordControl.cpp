@@ -229,10 +229,14 @@ void AppDelegate::stopRecordingSequence(bool forQuit) {
   // A file that lost its folder was saved elsewhere: the entry names where it is.
   const std::string saved = encoder->savedPath();
   const std::string path = saved.empty() ? recordedPath : saved;
+  std::error_code missing;
   if (noSound) {
     std::error_code removed;
     fs::remove(path, removed);
     foundation::consoleLog("record control: no sound reached %s; the file is removed, not listed", path.c_str());
+  } else if (!fs::exists(path, missing)) {
+    // The library removes a file that writing failed to give anything of use.
+    foundation::consoleLog("record control: nothing of %s was kept; no entry is listed", path.c_str());
   } else {
     std::error_code ec;
     const uintmax_t written = fs::file_size(path, ec);
