@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 #include "platform/windowserver/RootGrabber.h"
 #include "platform/windowserver/WindowServer.h"
@@ -166,6 +172,57 @@ TEST_F(WindowServerTest, RootGrabberReadsOpaqueBGRA) {
   }));
   EXPECT_EQ(buf[3], 0xff);
   EXPECT_FALSE(g->grab(1900, 0, 40, 10, buf.data(), 40 * 4));  // outside the root
+}
+
+TEST_F(WindowServerTest, GrabBlockWhereUnseenFreedMemoryLayIsTheGrabbersOwn) {
+  // Another thread's memory, written and never handed over, then unmapped behind the race detector's back (as
+  // the C library unmaps a finished thread's stack): a grab block attached in its place must not inherit
+  // those writes, or ThreadSanitizer reports the grab as racing with them.
+  std::string error;
+  auto g = RootGrabber::open(&error);
+  ASSERT_TRUE(g) << error;
+  ASSERT_TRUE(g->usesSharedMemory());
+  TestWindow window(200, 150, 64, 64, 0x123456);
+  window.show();
+  const size_t bytes = 64 * 64 * 4;
+  std::atomic<uint8_t*> memory{nullptr};
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    auto* m = static_cast<uint8_t*>(mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    if (m != MAP_FAILED) {
+      for (size_t i = 0; i < bytes; i += 8) m[i] = 1;
+    }
+    memory.store(m, std::memory_order_relaxed);  // relaxed: orders nothing for the detector
+    while (!done.load(std::memory_order_relaxed)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  while (!memory.load(std::memory_order_relaxed)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  uint8_t* const freed = memory.load(std::memory_order_relaxed);
+  const bool mapped = freed != MAP_FAILED;
+  if (mapped) syscall(SYS_munmap, freed, bytes);
+  // The kernel hands the freed range out again for the next mapping of its size; the misses stay mapped.
+  std::vector<std::shared_ptr<GrabTarget>> targets;
+  std::shared_ptr<GrabTarget> block;
+  bool made = true;
+  for (int i = 0; mapped && made && i < 8 && !block; ++i) {
+    targets.push_back(g->createTarget(bytes));
+    made = targets.back() != nullptr;
+    if (made && targets.back()->data() == freed) block = targets.back();
+  }
+  bool grabbed = false;
+  if (block) {
+    grabbed = testenv::waitFor([&] {
+      if (!g->grabInto(*block, 200, 150, 64, 64)) return false;
+      uint32_t p;
+      std::memcpy(&p, block->data() + (32 * 64 + 32) * 4, 4);
+      return p == opaque(0x123456);
+    });
+  }
+  done = true;
+  writer.join();
+  ASSERT_TRUE(mapped);
+  ASSERT_TRUE(made) << "no grab block could be made";
+  if (!block) GTEST_SKIP() << "no grab block was attached where the freed memory lay";
+  EXPECT_TRUE(grabbed);
 }
 
 }  // namespace

@@ -7,18 +7,13 @@
 #include <xcb/xfixes.h>
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "platform/foundation/Log.h"
-
-#if defined(__SANITIZE_THREAD__)
-// ThreadSanitizer does not see shmat: a segment mapped where a finished thread's stack was keeps that thread's
-// accesses in the sanitizer's books until they are cleared.
-extern "C" void AnnotateNewMemory(const char* file, int line, const volatile void* mem, size_t size);
-#endif
 
 namespace windowserver::x11 {
 
@@ -104,15 +99,31 @@ std::unique_ptr<ShmSegment> ShmSegment::create(xcb_connection_t* conn, size_t by
     if (error) *error = std::string("shmget: ") + std::strerror(errno);
     return nullptr;
   }
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer does not see shmat (nor the C library's own unmapping of a finished thread's stack): a
+  // segment attached where such memory was would keep its accesses in the sanitizer's books and show false
+  // races with the first grab. The range is mapped first through mmap, which the sanitizer sees and books as
+  // new, and the segment takes its place.
+  void* reserved = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (reserved == MAP_FAILED) {
+    if (error) *error = std::string("mmap: ") + std::strerror(errno);
+    shmctl(id, IPC_RMID, nullptr);
+    return nullptr;
+  }
+  void* addr = shmat(id, reserved, SHM_REMAP);
+  if (addr == reinterpret_cast<void*>(-1)) {
+    const int e = errno;
+    munmap(reserved, bytes);
+    errno = e;
+  }
+#else
   void* addr = shmat(id, nullptr, 0);
+#endif
   if (addr == reinterpret_cast<void*>(-1)) {
     if (error) *error = std::string("shmat: ") + std::strerror(errno);
     shmctl(id, IPC_RMID, nullptr);
     return nullptr;
   }
-#if defined(__SANITIZE_THREAD__)
-  AnnotateNewMemory(__FILE__, __LINE__, addr, bytes);
-#endif
   uint32_t seg = xcb_generate_id(conn);
   xcb_generic_error_t* err = xcb_request_check(conn, xcb_shm_attach_checked(conn, seg, id, 0));
   // Marked for removal at once: the segment goes away with the last detach, even after a crash.
