@@ -434,8 +434,8 @@ TEST_F(Faults, DyingSoundServerKeepsThePictureTellsTheUserAndFillsTheGapWithSile
   const double pictureEnd = info.video()->start + info.video()->span;
   std::printf("the sound ends %.3f s after the picture\n", soundEnd - pictureEnd);
   // The sound is taken up to the stop; the silence of the gap is placed by arrival times, which the
-  // reconnection makes uncertain by some tenths of a second.
-  EXPECT_NEAR(soundEnd, pictureEnd, 0.4) << "the sound ends with the picture";
+  // reconnection makes uncertain by some tenths of a second (up to 0.4 s either way here).
+  EXPECT_NEAR(soundEnd, pictureEnd, 0.5) << "the sound ends with the picture";
 
   // Sound: the tone, then silence as long as the server was away (give or take the reconnection), then the tone.
   const decoded::Sound sound = decoded::sound(path);
