@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -189,8 +190,6 @@ void FileListWindowController::setUPData() {
   window();  // loaded on first use
   deskPath = foundation::paths::moviesDirectory() + "/" + foundation::Bundle::main().bundleName();
   if (!foundation::paths::fileExists(deskPath)) foundation::paths::createDirectories(deskPath);
-  tableContents = FileListStore::readList(AppDelegate::plistPath());
-  tableView->setItems(tableContents);
   tableView->setRowHeight(44);
   tableView->selectItemDoubleClickBlock = [this](const PlistDict& entry) { openEntry(entry); };
   std::weak_ptr<bool> alive = alive_;
@@ -199,6 +198,25 @@ void FileListWindowController::setUPData() {
       if (alive.lock() && *alive.lock()) setButtonsEnabled(true, true);
     });
   };
+  // A long list not in memory is read off the main thread: the window shows no rows until it is in, and only
+  // the latest opening's list is shown.
+  const uint64_t reading = ++listReads_;
+  std::optional<PlistArray> list =
+      FileListStore::readListSoon(AppDelegate::plistPath(), [this, alive, reading](PlistArray list) {
+        const auto live = alive.lock();
+        if (live && *live && reading == listReads_) showList(std::move(list));
+      });
+  if (list) {
+    showList(std::move(*list));
+  } else {
+    showList({});
+    setButtonsEnabled(false, false);
+  }
+}
+
+void FileListWindowController::showList(PlistArray list) {
+  tableContents = std::move(list);
+  tableView->setItems(tableContents);
   tableView->reloadData();
   tableView->table()->scrollToTop();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The recordings window: the recordings list, newest first, and Play, Edit, Reveal and Delete for the selected
-// entry. Made once and kept; every opening reads the list file again.
+// entry. Made once and kept; every opening reads the list again (from memory while the file is unchanged; a
+// long file off the main thread).
 #include <memory>
 #include <string>
 
@@ -56,7 +57,9 @@ class FileListWindowController : public ::FileListWindowController, public ui::W
   const foundation::PlistDict* selectedEntry() const;
   void openEntry(const foundation::PlistDict& entry);
   void setButtonsEnabled(bool playEditDelete, bool reveal);
+  void showList(foundation::PlistArray list);
   ui::TextField* titleLabel_ = nullptr;
+  uint64_t listReads_ = 0;  // openings so far: a list read for an older one is not shown
   foundation::ObserverToken languageObserver_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -1,6 +1,8 @@
 #include "state/FileListStore.h"
 
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -126,7 +128,7 @@ class Writer {
   static Writer& shared() {
     static Writer* w = [] {
       auto* made = new Writer;
-      std::atexit([] { Writer::shared().flush(); });
+      std::atexit([] { Writer::shared().flush(true); });
       return made;
     }();
     return *w;
@@ -153,9 +155,22 @@ class Writer {
     load_->entries.push_back(std::move(entry));
     return true;
   }
-  void flush() {
+  struct ReadResult {
+    std::shared_ptr<const PlistValue> list;  // the list read from the file, to keep; none when taken from a load
+    PlistArray rows;                          // the list for the caller
+    std::optional<FileId> id;                 // the file's identity, when it did not change during the read
+  };
+  // Reads the list at path for readListSoon; the list the load of generation *load made is taken instead
+  // (its file is not written yet). then runs on the main queue.
+  void read(std::string path, std::optional<uint64_t> load, std::function<void(ReadResult)> then) {
+    std::lock_guard lock(m_);
+    reads_.push_back(Read{std::move(path), load, std::move(then)});
+    wake_.notify_one();
+  }
+  // Waits for the writes and loads handed over; withReads: for the reads too (at exit).
+  void flush(bool withReads = false) {
     std::unique_lock lock(m_);
-    idle_.wait(lock, [this] { return !job_ && !load_ && !busy_; });
+    idle_.wait(lock, [&] { return !job_ && !load_ && !busy_ && (!withReads || (reads_.empty() && !reading_)); });
   }
   struct Done {
     uint64_t generation = 0;
@@ -184,13 +199,23 @@ class Writer {
     bool reading;
   };
 
+  struct Read {
+    std::string path;
+    std::optional<uint64_t> load;
+    std::function<void(ReadResult)> then;
+  };
+
   Writer() { std::thread([this] { run(); }).detach(); }
   void run() {
     std::unique_lock lock(m_);
     for (;;) {
-      wake_.wait(lock, [this] { return job_ != nullptr || (load_ && !load_->reading); });
+      wake_.wait(lock, [this] { return job_ != nullptr || (load_ && !load_->reading) || !reads_.empty(); });
       if (load_ && !load_->reading) {
         readLoad(lock);
+        continue;
+      }
+      if (!reads_.empty()) {
+        readForCaller(lock);
         continue;
       }
       std::shared_ptr<const PlistValue> list = std::move(job_);
@@ -239,6 +264,36 @@ class Writer {
       jobGeneration_ = l.generation;
     }
   }
+  // A read for readListSoon, unlocked: the list of the load it waited for, else the file (moved aside when
+  // corrupt). The caller's copy is made here too, off the main thread.
+  void readForCaller(std::unique_lock<std::mutex>& lock) {
+    Read r = std::move(reads_.front());
+    reads_.pop_front();
+    ReadResult result;
+    // Loads go first: the one waited for has ended.
+    const bool ofLoad = r.load && loaded_.generation == *r.load;
+    const std::shared_ptr<const PlistValue> fromLoad = ofLoad ? loaded_.list : nullptr;
+    const bool loadFailed = ofLoad && !fromLoad;
+    reading_ = true;
+    lock.unlock();
+    if (fromLoad) {
+      result.rows = fromLoad->toArray();
+    } else if (!loadFailed) {
+      const std::optional<FileId> before = fileId(r.path);
+      bool keep = false;
+      PlistFileStatus status;
+      PlistArray list = readListFile(r.path, &keep, &status);
+      if (status == PlistFileStatus::Ok && before && fileId(r.path) == before) {
+        result.id = before;
+        result.list = std::make_shared<const PlistValue>(list);
+      }
+      result.rows = std::move(list);
+    }
+    dispatch::main().async([then = std::move(r.then), result = std::move(result)]() mutable { then(std::move(result)); });
+    lock.lock();
+    reading_ = false;
+    idle_.notify_all();
+  }
   static void reportFailure() {
     dispatch::main().async([] {
       foundation::consoleLog("存储数据失败");
@@ -252,7 +307,9 @@ class Writer {
   uint64_t jobGeneration_ = 0;
   std::optional<Load> load_;
   Loaded loaded_;
+  std::deque<Read> reads_;
   bool busy_ = false;
+  bool reading_ = false;
   Done done_;
 };
 
@@ -335,6 +392,32 @@ PlistArray FileListStore::readList(const std::string& path, bool* keep) {
     ++c.generation;
   }
   return list;
+}
+
+std::optional<PlistArray> FileListStore::readListSoon(const std::string& path, std::function<void(PlistArray)> done) {
+  Cached& c = cached();
+  collectWrites();
+  if (!c.loading) {
+    if (known(path)) return c.list->toArray();
+    if (!readsInBackground(path)) return readList(path);
+  }
+  // Read by the list's thread: after the load in progress, whose list it takes, or from the file. A list read
+  // from the file is kept when nothing was entered or written meanwhile and the file did not change.
+  const uint64_t generation = c.generation;
+  const bool fromLoad = c.loading && c.path == path;
+  Writer::shared().read(path, fromLoad ? std::optional<uint64_t>(generation) : std::nullopt,
+                        [path, generation, done = std::move(done)](Writer::ReadResult r) mutable {
+                          Cached& c = cached();
+                          collectWrites();
+                          if (r.list && c.generation == generation && !c.loading && !c.pending) {
+                            c.path = path;
+                            c.id = r.id;
+                            c.list = std::move(r.list);
+                            ++c.generation;
+                          }
+                          done(std::move(r.rows));
+                        });
+  return std::nullopt;
 }
 
 void FileListStore::flush() {

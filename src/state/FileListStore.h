@@ -3,8 +3,11 @@
 // whole and atomically (a long list by a thread of its own, so that the window goes on); read by the
 // recordings window. Main thread. The list last read or written is kept in memory and used again while the
 // file is unchanged (same inode, size and times) or still being written. A long list file not in memory
-// (the first stop of a run) is read by that thread too, the new entries waiting there in order.
+// (the first stop of a run, the window's first opening) is read by that thread too, the new entries waiting
+// there in order.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/PropertyList.h"
@@ -30,6 +33,12 @@ class FileListStore {
   // or is no array is moved aside as "<path>.corrupt-<yyyyMMdd_HHmmss>" (logged) and reads empty; when it
   // cannot be moved, *keep is set so that no writer replaces it.
   static foundation::PlistArray readList(const std::string& path, bool* keep = nullptr);
+  // The list at path for a window that must not wait: answered at once when it is in memory or its file is
+  // short (as readList does). Otherwise answers nothing and the list's thread reads it (after the entries
+  // waiting for a read of that file, which are part of it; a corrupt file is moved aside there, logged), and
+  // done gets it on the main queue.
+  static std::optional<foundation::PlistArray> readListSoon(const std::string& path,
+                                                            std::function<void(foundation::PlistArray)> done);
   // Replaces the list at path atomically (a temporary file renamed over it), after any write still running;
   // answers whether it was written.
   static bool writeList(const std::string& path, foundation::PlistArray list);

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 #include "state/FileListStore.h"
 #include "support/TestEnv.h"
@@ -161,4 +165,82 @@ TEST(FileListStore, TheFirstEntriesOfARunWaitForNoReadOfTheFile) {
   for (const auto& f : fs::directory_iterator(fs::path(path).parent_path()))
     aside += f.path().filename().string().starts_with("filelist.plist.corrupt-");
   EXPECT_EQ(aside, 1u);
+}
+
+// The recordings window's reads: a long list file not in memory comes from the list's thread on the main
+// queue (with the entries still waiting for a read of that file on top), and is then kept; a short one, or
+// one in memory, is answered at once. A long corrupt file is moved aside there, with one log line.
+TEST(FileListStore, AWindowGetsALongListFromTheListsThreadAndAShortOneAtOnce) {
+  if (!QCoreApplication::instance()) {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    new QCoreApplication(argc, argv);
+  }
+  const std::string path = testenv::home() + "/soon/filelist.plist";
+  fs::create_directories(fs::path(path).parent_path());
+  PlistArray old;
+  for (int i = 0; i < 3000; ++i) old.push_back(PlistValue(entry("old" + std::to_string(i) + ".mp4").toDictionary()));
+  auto later = [&](std::optional<PlistArray>* now) {
+    std::optional<PlistArray> got;
+    *now = FileListStore::readListSoon(path, [&](PlistArray list) { got = std::move(list); });
+    if (*now) return PlistArray{};
+    for (int i = 0; i < 3000 && !got; ++i) testenv::runMainLoop(0.01);
+    EXPECT_TRUE(got.has_value()) << "the list never came";
+    return got.value_or(PlistArray{});
+  };
+  auto namesOf = [](const PlistArray& list, size_t n) {
+    Names out;
+    for (size_t i = 0; i < std::min(n, list.size()); ++i) out.push_back(list[i].toDict().at("name").toString());
+    return out;
+  };
+  std::optional<PlistArray> now;
+
+  // Long, on disk only: from the thread, then from memory.
+  ASSERT_EQ(foundation::writePlistFile(path, PlistValue(old)), foundation::PlistFileStatus::Ok);
+  PlistArray list = later(&now);
+  EXPECT_FALSE(now.has_value()) << "a long file was read on the caller's thread";
+  ASSERT_EQ(list.size(), 3000u);
+  EXPECT_EQ(namesOf(list, 2), (Names{"old0.mp4", "old1.mp4"}));
+  now = FileListStore::readListSoon(path, [](PlistArray) { ADD_FAILURE() << "the list in memory came late"; });
+  ASSERT_TRUE(now.has_value());
+  EXPECT_EQ(now->size(), 3000u);
+
+  // The first stop of a run on a long file: the window gets the list with the stop's entries on top.
+  ASSERT_EQ(foundation::writePlistFile(path, PlistValue(old)), foundation::PlistFileStatus::Ok);
+  ASSERT_TRUE(FileListStore::addEntry(entry("a.mp4"), path));
+  ASSERT_TRUE(FileListStore::addEntry(entry("b.mp4"), path));
+  list = later(&now);
+  if (now) list = *now;  // the thread was quicker than the second entry
+  ASSERT_EQ(list.size(), 3002u);
+  EXPECT_EQ(namesOf(list, 3), (Names{"b.mp4", "a.mp4", "old0.mp4"}));
+  FileListStore::flush();
+  EXPECT_EQ(names(path).size(), 3002u);
+
+  // Short: at once.
+  ASSERT_EQ(foundation::writePlistFile(path, PlistValue(PlistArray{PlistValue(entry("s.mp4").toDictionary())})),
+            foundation::PlistFileStatus::Ok);
+  now = FileListStore::readListSoon(path, [](PlistArray) { ADD_FAILURE() << "a short list came late"; });
+  ASSERT_TRUE(now.has_value());
+  EXPECT_EQ(namesOf(*now, 5), Names{"s.mp4"});
+
+  // Long and corrupt: moved aside by the thread, one log line, an empty list.
+  std::vector<std::string> lines;
+  std::mutex linesLock;
+  foundation::setLogObserver([&](const std::string& line) {
+    std::lock_guard lock(linesLock);
+    lines.push_back(line);
+  });
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(300 * 1024, 'x');
+  list = later(&now);
+  foundation::setLogObserver(nullptr);
+  EXPECT_FALSE(now.has_value());
+  EXPECT_TRUE(list.empty());
+  size_t aside = 0;
+  for (const auto& f : fs::directory_iterator(fs::path(path).parent_path()))
+    aside += f.path().filename().string().starts_with("filelist.plist.corrupt-");
+  EXPECT_EQ(aside, 1u);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("moved aside"), std::string::npos) << lines[0];
+  EXPECT_FALSE(fs::exists(path));
 }
