@@ -78,15 +78,18 @@
  * "/v/rec.mp4" continues in "/v/rec_part2.mp4", "/v/rec_part3.mp4", ...; a name that already exists gets
  * "_1", "_2", ... appended before the extension ("/v/rec_part2_1.mp4"). Each file starts at time 0.
  *
- * Disk space is reserved a few seconds ahead of the writes (fallocate, file size unchanged). When the disk
- * cannot give more, the recording ends: from that push on the pushes answer MEDIA_ENCODER_EWRITE, what was
- * accepted before is still encoded and written into the reserve, and the file is finished as usual. Other
+ * Disk space is reserved ahead of the writes (fallocate, file size unchanged): room for the frames accepted
+ * and not yet written (the encoder may be behind) and for the index, and on top of that 1.5 to 3 seconds at
+ * the rate the recording is measured to write (its latest seconds of media), at least 0.5 MB. When the disk
+ * cannot give that much, the recording ends: from that push on the pushes answer MEDIA_ENCODER_EWRITE, what
+ * was accepted before is still encoded and written into the reserve, and the file is finished as usual. Other
  * write errors also make the pushes answer MEDIA_ENCODER_EWRITE, logged once; the file written so far stays
- * readable. A file that loses its name while recording (its folder removed) ends the recording the same
- * way with MEDIA_ENCODER_EPATH; what it holds is then copied from the still open file to its path again
- * (the folder made anew) or, where that fails, into the rescue folder (apiEncoderSetRescueFolder; by default
- * $XDG_CACHE_HOME, or ~/.cache), and a log line names where it went; apiEncoderGetOutputPath then answers
- * that place. In every case apiEncodeIsDone still comes to 1.
+ * readable. A file that writing failed to give one whole frame (no picture or sound of it decodes cleanly) is
+ * removed when it ends, with a log line. A file that loses its name while recording (its folder removed) ends
+ * the recording the same way with MEDIA_ENCODER_EPATH; what it holds is then copied from the still open file
+ * to its path again (the folder made anew) or, where that fails, into the rescue folder
+ * (apiEncoderSetRescueFolder; by default $XDG_CACHE_HOME, or ~/.cache), and a log line names where it went;
+ * apiEncoderGetOutputPath then answers that place. In every case apiEncodeIsDone still comes to 1.
  *
  * Recordings cut short: while MP4, MOV, M4V or M4A files are written, a hidden ".<first file's name>.recording"
  * beside the first file marks the recording (its files, and how to finish them), locked by the recording

@@ -81,17 +81,24 @@ int64_t OutputFile::seekThunk(void* opaque, int64_t offset, int whence) {
 
 void OutputFile::reserveFor(int64_t end) {
   if (!reserving_ || ahead_ <= 0 || spaceLow_) return;
-  // Extend in steps of half the reserve, so that the reservation is not asked for at every write.
-  if (end + ahead_ / 2 <= reservedEnd_) return;
+  // Extend in steps of the slack, so that the reservation is not asked for at every write.
+  if (end + ahead_ - slack_ <= reservedEnd_) return;
   const int64_t from = std::max(reservedEnd_, end_.load());
-  const int64_t to = end + ahead_;
-  if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, from, to - from) == 0) {
-    reservedEnd_ = to;
-  } else if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) {
-    reserving_ = false;  // a file system that cannot reserve: writes report a full disk as they fail
-  } else if (errno != EINTR) {
-    spaceLow_ = true;
+  // Near the end of the disk, what must stay reserved (ahead - slack) is asked for alone; only when that
+  // cannot be had is the disk full.
+  for (const int64_t to : {end + ahead_, end + ahead_ - slack_}) {
+    if (to <= from) return;
+    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, from, to - from) == 0) {
+      reservedEnd_ = to;
+      return;
+    }
+    if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) {
+      reserving_ = false;  // a file system that cannot reserve: writes report a full disk as they fail
+      return;
+    }
+    if (errno == EINTR) return;
   }
+  spaceLow_ = true;
 }
 
 int OutputFile::write(const uint8_t* buf, int size) {

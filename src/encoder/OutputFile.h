@@ -4,6 +4,7 @@
 // - disk space is reserved (fallocate, size kept) a few seconds ahead of the writes: a disk that cannot give
 //   more is known while what is already recorded still fits;
 // - a file whose last name went away (its folder removed) is noticed while recording.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -29,8 +30,12 @@ class OutputFile {
 
   // Bytes the file holds (the end of the furthest write).
   int64_t bytes() const { return end_.load(); }
-  // Keep `ahead` bytes allocated beyond the end of the writes; 0 stops reserving.
-  void setReserve(int64_t ahead) { ahead_ = ahead; }
+  // Keep `ahead` bytes allocated beyond the end of the writes, never less than `ahead - slack` (the
+  // reservation grows in steps of `slack`, at most `ahead`); 0 stops reserving.
+  void setReserve(int64_t ahead, int64_t slack) {
+    ahead_ = ahead;
+    slack_ = std::clamp<int64_t>(slack, 0, ahead);
+  }
   // The reservation could not be extended: the disk (or quota) is about full.
   bool spaceLow() const { return spaceLow_.load(); }
   // The file has no name any more: its folder (or the file) was removed.
@@ -56,6 +61,7 @@ class OutputFile {
   int64_t pos_ = 0;
   std::atomic<int64_t> end_{0};
   int64_t ahead_ = 0;
+  int64_t slack_ = 0;
   int64_t reservedEnd_ = 0;
   int64_t writebackFrom_ = 0;
   bool reserving_ = true;

@@ -28,12 +28,14 @@ namespace {
 constexpr AVRational kMs{1, 1000};
 // Sound is held for the video at most this far ahead of it: beyond, the video is taken as stalled.
 constexpr int64_t kMaxAudioHoldMs = 3000;
-// The reserve follows the rate of the file once this much media is written.
-constexpr int64_t kMinRateSpanMs = 200;
-// Disk space reserved ahead of the writes: what the encoders, the queues and a fragment hold, at the rate
-// the file grows, with a floor for slow starts.
-constexpr int64_t kReserveMs = 4000;
-constexpr int64_t kMinReserveBytes = 2 << 20;
+// Disk space reserved ahead of the writes: what the encoders, the queues and a fragment being built hold,
+// and a few seconds at the rate the recording is measured to grow, with a floor for the start and for bursts.
+// The rate is that of the latest media (at least a second of it, at most kRateWindowMs): a nominal bit rate
+// is far above what a quiet screen costs, and the first key frame alone would make the start look dear.
+constexpr int64_t kReserveMs = 3000;
+constexpr int64_t kMinReserveBytes = 1 << 20;
+constexpr int64_t kMinRateSpanMs = 1000;
+constexpr int64_t kRateWindowMs = 4000;
 
 bool exists(const std::string& path) {
   struct stat st;
@@ -65,6 +67,46 @@ bool intactRecording(const std::string& path) {
             avformat_find_stream_info(fc, nullptr) >= 0 && fc->nb_streams > 0;
   avformat_close_input(&fc);
   return ok;
+}
+
+// Whether a picture or a stretch of sound of the file decodes whole: a packet cut short by the end of the
+// file, or one the decoder finds broken, does not count (a decoder would hide the damage in a grey picture).
+bool holdsAFrame(const std::string& path) {
+  AVFormatContext* fc = nullptr;
+  if (avformat_open_input(&fc, ("file:" + path).c_str(), nullptr, nullptr) != 0) return false;
+  bool decoded = false;
+  AVCodecContext* dec = nullptr;
+  AVPacket* pkt = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  const AVCodec* codec = nullptr;
+  int index = -1;
+  if (pkt && frame && avformat_find_stream_info(fc, nullptr) >= 0) {
+    index = av_find_best_stream(fc, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (index < 0) index = av_find_best_stream(fc, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+  }
+  if (index >= 0 && codec && (dec = avcodec_alloc_context3(codec)) &&
+      avcodec_parameters_to_context(dec, fc->streams[index]->codecpar) >= 0) {
+    dec->err_recognition = AV_EF_EXPLODE | AV_EF_CRCCHECK | AV_EF_BITSTREAM | AV_EF_BUFFER;
+    dec->thread_count = 1;
+    bool broken = avcodec_open2(dec, codec, nullptr) < 0;
+    for (int n = 0; !decoded && !broken && n < 500 && av_read_frame(fc, pkt) >= 0; n++) {
+      if (pkt->stream_index == index) {
+        broken = (pkt->flags & AV_PKT_FLAG_CORRUPT) || avcodec_send_packet(dec, pkt) < 0;
+        const int rc = broken ? AVERROR_INVALIDDATA : avcodec_receive_frame(dec, frame);
+        decoded = rc >= 0 && !(frame->flags & AV_FRAME_FLAG_CORRUPT) && !frame->decode_error_flags;
+        broken = broken || (rc < 0 && rc != AVERROR(EAGAIN));
+      }
+      av_packet_unref(pkt);
+    }
+    if (!decoded && !broken && avcodec_send_packet(dec, nullptr) >= 0)
+      decoded = avcodec_receive_frame(dec, frame) >= 0 && !(frame->flags & AV_FRAME_FLAG_CORRUPT) &&
+                !frame->decode_error_flags;
+  }
+  av_frame_free(&frame);
+  av_packet_free(&pkt);
+  avcodec_free_context(&dec);
+  avformat_close_input(&fc);
+  return decoded;
 }
 
 // Earlier versions finished a file by rewriting it beside itself as ".<name>.finishing"; one killed then
@@ -175,6 +217,12 @@ int PartWriter::openPart(const std::string& path, int64_t startMs, int64_t video
 
 void PartWriter::closePart() {
   if (!open_) return;
+  if (AVPacket* last = part_.pendingVideo) {
+    // The last picture keeps the duration the encoder gave it.
+    part_.pendingVideo = nullptr;
+    muxPacket(last, true);
+    av_packet_free(&last);
+  }
   open_ = false;
   AVFormatContext* oc = part_.oc;
   int rc = av_write_trailer(oc);
@@ -191,7 +239,19 @@ void PartWriter::closePart() {
   part_.oc = nullptr;
   part_.file->releaseReserve();
   part_.file->checkLink();
-  if (part_.file->unlinked()) rescue();
+  if (part_.file->unlinked()) {
+    rescue();
+  } else if ((failed_ || spaceLow_) && !holdsAFrame(part_.path)) {
+    // Writing failed before anything of use reached the file: a file that only looks like a recording
+    // would be listed and kept for nothing.
+    if (::unlink(part_.path.c_str()) == 0) {
+      log("%s is removed: writing failed before any frame reached it", part_.path.c_str());
+      std::erase(paths_, part_.path);
+      part_.file.reset();
+      updateTotal();
+      return;
+    }
+  }
   struct stat st;
   closedBytes_ += ::fstat(part_.file->fd(), &st) == 0 ? int64_t(st.st_size) : part_.file->bytes();
   part_.file.reset();
@@ -328,24 +388,45 @@ void PartWriter::updateLengthFields(bool now) {
 void PartWriter::stopReserving() {
   std::lock_guard<std::mutex> lock(mutex_);
   reserving_ = false;
-  if (open_ && part_.file) part_.file->setReserve(0);
+  if (open_ && part_.file) part_.file->setReserve(0, 0);
 }
 
 void PartWriter::updateReserve() {
   if (!open_ || !part_.file) return;
   if (!reserving_) {
-    part_.file->setReserve(0);
+    part_.file->setReserve(0, 0);
     return;
   }
+  // What has to fit once the disk is full: the frames accepted and not written yet (the encoder may be
+  // behind) and the index, always; on top a margin of kReserveMs at the rate, of which at least half is held.
+  // Until a rate is measured the waiting frames count at the nominal bit rate.
   int64_t bytesPerSecond = ((video_ ? video_->bit_rate : 0) + (audio_ ? audio_->bit_rate : 0)) / 8;
-  const int64_t spanMs = lastVideoPacketMs_ != INT64_MIN ? lastVideoPacketMs_ - part_.startMs : 0;
-  if (spanMs >= kMinRateSpanMs) bytesPerSecond = std::max(bytesPerSecond, part_.payloadBytes * 1000 / spanMs);
-  part_.file->setReserve(std::max(kMinReserveBytes, bytesPerSecond * kReserveMs / 1000) + indexBytesFor(part_.packets));
+  int64_t margin = kMinReserveBytes;
+  int64_t backlogMs = 0;
+  if (!rateSamples_.empty()) {
+    const RateSample& first = rateSamples_.front();
+    const RateSample& last = rateSamples_.back();
+    const int64_t queued = queuedVideoMs_.load();
+    backlogMs = queued == INT64_MIN ? 0 : std::max<int64_t>(0, queued - last.ms);
+    if (last.ms - first.ms >= kMinRateSpanMs) {
+      bytesPerSecond = (last.bytes - first.bytes) * 1000 / (last.ms - first.ms);
+      margin = std::max(margin, bytesPerSecond * kReserveMs / 1000);
+    }
+  }
+  const int64_t must = bytesPerSecond * backlogMs / 1000 + indexBytesFor(part_.packets);
+  part_.file->setReserve(must + margin, margin / 2);
   if (part_.file->spaceLow() && !spaceLow_.exchange(true))
     log("%s: the disk is about full: recording ended, the file keeps everything recorded until now",
         part_.path.c_str());
   if (part_.file->unlinked() && !unlinked_.exchange(true))
     log("%s was removed while recording: recording ended", part_.path.c_str());
+}
+
+// The bytes handed to the files against the media time they reach, over the latest kRateWindowMs.
+void PartWriter::noteRate(int64_t ms) {
+  if (!rateSamples_.empty() && ms < rateSamples_.back().ms) ms = rateSamples_.back().ms;
+  rateSamples_.push_back({ms, payloadAll_});
+  while (rateSamples_.size() > 2 && rateSamples_[1].ms <= ms - kRateWindowMs) rateSamples_.pop_front();
 }
 
 int PartWriter::refusal() const {
@@ -370,6 +451,7 @@ int64_t PartWriter::heldBytes() const {
   int64_t n = 0;
   for (const AVPacket* p : heldAudio_) n += p->size;
   for (const AVPacket* p : heldVideo_) n += p->size;
+  if (part_.pendingVideo) n += part_.pendingVideo->size;
   return n;
 }
 
@@ -439,8 +521,33 @@ int PartWriter::writeToPart(AVPacket* pkt, bool video) {
   if (video) part_.videoWritten = true;
   const int streamIndex = video ? videoIndex_ : audioIndex_;
   pkt->stream_index = streamIndex;
+  av_packet_rescale_ts(pkt, tb, part_.oc->streams[streamIndex]->time_base);
+  if (!container_.fragmented || !video) return muxPacket(pkt, video);
+  // A fragment can end on any stream's packet; the muxer then ends this picture where its duration says,
+  // and a next picture that comes sooner loses its times. Each picture waits for the next one.
+  AVPacket* next = av_packet_alloc();
+  if (!next) {
+    av_packet_unref(pkt);
+    return AVERROR(ENOMEM);
+  }
+  av_packet_move_ref(next, pkt);
+  AVPacket* ready = part_.pendingVideo;
+  part_.pendingVideo = next;
+  if (!ready) return 0;
+  if (next->dts > ready->dts) ready->duration = next->dts - ready->dts;
+  const int rc = muxPacket(ready, true);
+  av_packet_free(&ready);
+  return rc;
+}
+
+// Hands one packet, its times in its stream's time base, to the muxer and counts it.
+int PartWriter::muxPacket(AVPacket* pkt, bool video) {
+  if (failed_ || !open_) {
+    av_packet_unref(pkt);
+    return -1;
+  }
+  const int streamIndex = pkt->stream_index;
   AVStream* st = part_.oc->streams[streamIndex];
-  av_packet_rescale_ts(pkt, tb, st->time_base);
   const int size = pkt->size;
   const int64_t endTicks = (pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts) + std::max<int64_t>(pkt->duration, video ? 1 : 0);
   // A fragmented file takes each stream in its own order: a sound packet is not held for the video's
@@ -455,12 +562,14 @@ int PartWriter::writeToPart(AVPacket* pkt, bool video) {
   }
   part_.payloadBytes += size;
   part_.packets++;
+  payloadAll_ += size;
   if (!part_.aviLength.empty()) {
     // AVI video counts frame slots (empty ones included), sound its packets.
     int64_t& n = part_.aviLength[size_t(streamIndex)];
     n = video ? std::max(n, endTicks) : n + 1;
   }
   part_.endMs = std::max(part_.endMs, av_rescale_q(endTicks, st->time_base, kMs));
+  noteRate(part_.startMs + part_.endMs);
   updateLengthFields(false);
   updateReserve();
   updateTotal();
@@ -575,7 +684,6 @@ void PartWriter::writeVideoLocked(AVPacket* pkt) {
     heldVideo_.push_back(pkt);
     return;
   }
-  lastVideoPacketMs_ = ms;
   writeToPart(pkt, true);
   av_packet_free(&pkt);
 }
@@ -595,7 +703,6 @@ void PartWriter::tryCut(bool force) {
   std::deque<AVPacket*> packets;
   packets.swap(heldVideo_);
   cutAt(cutMs, packets.front()->pts, av_rescale_q(cutMs, kMs, audioTb_));
-  lastVideoPacketMs_ = cutMs;
   writeToPart(packets.front(), true);
   av_packet_free(&packets.front());
   packets.pop_front();

@@ -90,6 +90,9 @@ class PartWriter {
     // sound encoder priming); the fragments then carry absolute times. -1 until the first packet.
     int64_t shiftMs = -1;
     int64_t lastVideoDts = INT64_MIN;
+    // Fragmented files: the latest picture, held until the next one gives its real duration (the gap to the
+    // next decode time); the muxer, left to guess, moves a next picture that comes sooner than the guess.
+    AVPacket* pendingVideo = nullptr;
     // FLV and AVI: where the header's length fields are, kept up to date while recording so that a file
     // cut short by a crash shows its length. -1 where the header has none.
     int64_t flvDurationAt = -1;
@@ -102,10 +105,12 @@ class PartWriter {
 
   int openPart(const std::string& path, int64_t startMs, int64_t videoOffset, int64_t audioOffset);
   void closePart();
+  int muxPacket(AVPacket* pkt, bool video);
   bool finishFragmented();
   std::vector<int64_t> trackOrigins() const;
   void rescue();
   void updateReserve();
+  void noteRate(int64_t ms);
   void findLengthFields();
   void updateLengthFields(bool now);
   void cutAt(int64_t startMs, int64_t videoOffset, int64_t audioOffset);
@@ -149,7 +154,11 @@ class PartWriter {
   int64_t framesSubmitted_ = 0, videoPacketsOut_ = 0;
   int64_t framesSinceCut_ = 0;  // handed to the encoder since the latest cut was decided
   double frameBytesEma_ = 0;  // recent size of an encoded frame
-  int64_t lastVideoPacketMs_ = INT64_MIN;
+  struct RateSample {
+    int64_t ms, bytes;
+  };
+  std::deque<RateSample> rateSamples_;  // media time reached and payload bytes so far, all files together
+  int64_t payloadAll_ = 0;
   bool videoEnded_ = false;
   bool audioEnded_ = false;
   int64_t receivedAudioMs_ = INT64_MIN;

@@ -134,6 +134,7 @@ bool EncodeManager::startEncoderEncode() {
   failureHandled = false;
   lastPushError_ = 0;
   savedPath_.clear();
+  finishedDurationMs_ = 0;
   nTotalAudiosize_ = 0;
   consoleLog("====开始编码");
   return true;
@@ -232,6 +233,7 @@ void EncodeManager::stopEncoderEncode() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  finishedDurationMs_ = static_cast<double>(lib_.apiEncoderGetEncodedTimestamp(handle));
   // Only a file that lost its folder moved; a split recording's latest part is not where the recording is.
   if (fileLost) {
     char saved[4096];
@@ -259,6 +261,11 @@ int EncodeManager::recoverUnfinished(const std::string& folder,
 std::string EncodeManager::savedPath() {
   std::lock_guard<std::mutex> lock(mutex_);
   return savedPath_;
+}
+
+double EncodeManager::finishedDuration() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return finishedDurationMs_;
 }
 
 void EncodeManager::stopEncoderVideo() {

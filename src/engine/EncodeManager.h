@@ -119,6 +119,9 @@ class EncodeManager {
   std::atomic<bool> failureHandled{false};
   // Where the last recording's file is after its stop (its own path unless it had to be saved elsewhere).
   std::string savedPath();
+  // Milliseconds the last recording's file holds, read once the library finished it (0 before its stop).
+  // countRecordedDuration lags behind while the encoder works through queued frames.
+  double finishedDuration();
   EncodeManagerDelegate* delegate = nullptr;  // declared; nothing sets or reads it
 
   // The recorder's record source (4: sound only); set by the recorder when it makes the wrapper.
@@ -134,6 +137,7 @@ class EncodeManager {
   std::mutex mutex_;
   std::string outputPath_;
   std::string savedPath_;
+  double finishedDurationMs_ = 0;
   int32_t lastPushError_ = 0;  // a failing push is logged once, not at every frame
   std::atomic<uint64_t> nTotalAudiosize_{0};
 };

@@ -125,8 +125,10 @@ windowserver::Image QVClipView::getCapturedImage() {
     const foundation::PlistDict& b = bounds->second.toDict();
     const auto w = b.find("Width"), h = b.find("Height");
     if (w == b.end() || h == b.end()) continue;
-    if (name->second.toString() == title && static_cast<float>(w->second.toDouble()) == static_cast<float>(f.size.width) &&
-        static_cast<float>(h->second.toDouble()) == static_cast<float>(f.size.height))
+    // Window bounds are device pixels: the screen's own.
+    const ui::Size px = s->pixelGeometry().size;
+    if (name->second.toString() == title && static_cast<float>(w->second.toDouble()) == static_cast<float>(px.width) &&
+        static_cast<float>(h->second.toDouble()) == static_cast<float>(px.height))
       desktopElements_.erase(desktopElements_.begin() + static_cast<std::ptrdiff_t>(i));
   }
   // The screen in device pixels, then one pixel per point.

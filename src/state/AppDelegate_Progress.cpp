@@ -1,6 +1,7 @@
 // Recording progress: the recorder's per-buffer duration report, the once-per-second labels and badge, and
 // the automatic stops (timed stop from the start menu, the auto-stop rule by size or time, a failed write).
 #include <cstdio>
+#include <filesystem>
 
 #include "engine/EncodeManager.h"
 #include "platform/foundation/Dispatch.h"
@@ -102,11 +103,15 @@ void AppDelegate::stopForWriteFailure(uint64_t number) {
   else
     foundation::consoleLog("recording stopped: %s could not be written (disk full or folder not writable)",
                            outputPath.get().c_str());
+  const std::string path = outputPath.get();
   recording = false;
   controls()->recordScreenClicked();
-  // After the stop the file is where the library saved it.
-  const std::string message = lost ? LanguageManager::localizedStringForKey("Alert_FolderRemoved_Message") + "\n" +
+  // After the stop the file is where the library saved it; one that got nothing of use is gone.
+  std::error_code ec;
+  const bool kept = std::filesystem::exists(path, ec);
+  const std::string message = lost    ? LanguageManager::localizedStringForKey("Alert_FolderRemoved_Message") + "\n" +
                                          encoder->savedPath()
-                                   : LanguageManager::localizedStringForKey("Alert_DiskWrite_Message");
+                              : kept ? LanguageManager::localizedStringForKey("Alert_DiskWrite_Message")
+                                     : LanguageManager::localizedStringForKey("Alert_DiskWriteNothingKept_Message");
   QVAlertBlocks::showModleMessage(message, LanguageManager::localizedStringForKey("Alert_Title"));
 }

@@ -217,18 +217,26 @@ void AppDelegate::stopRecordingSequence(bool forQuit) {
 
   // The entry gets the final figures once the encoder has finished the file.
   const std::string recordedPath = s->outputPath.get();
-  const double duration = std::max(s->fileDuration.load(), recordedSeconds(*encoder, source == QVRecordVideoTypeAudioOnly));
+  const bool soundOnly = source == QVRecordVideoTypeAudioOnly;
+  double duration = std::max(s->fileDuration.load(), recordedSeconds(*encoder, soundOnly));
   // Less than one encoder frame of sound (1152 samples) writes a file that holds no sound frame.
   const uint64_t soundBytesPerFrame = 1152ull * 4 * static_cast<uint64_t>(std::max<int32_t>(encoder->audioChannels, 1));
-  const bool noSound = source == QVRecordVideoTypeAudioOnly && encoder->nTotalAudiosize() < soundBytesPerFrame;
+  const bool noSound = soundOnly && encoder->nTotalAudiosize() < soundBytesPerFrame;
   recorder->stopRecording();
+  // An encoder behind the pushes (a loaded machine) finishes the queued frames in the stop: the file is then
+  // longer than what was encoded before it.
+  if (!soundOnly) duration = std::max(duration, encoder->finishedDuration() / 1000.0);
   // A file that lost its folder was saved elsewhere: the entry names where it is.
   const std::string saved = encoder->savedPath();
   const std::string path = saved.empty() ? recordedPath : saved;
+  std::error_code missing;
   if (noSound) {
     std::error_code removed;
     fs::remove(path, removed);
     foundation::consoleLog("record control: no sound reached %s; the file is removed, not listed", path.c_str());
+  } else if (!fs::exists(path, missing)) {
+    // The library removes a file that writing failed to give anything of use.
+    foundation::consoleLog("record control: nothing of %s was kept; no entry is listed", path.c_str());
   } else {
     std::error_code ec;
     const uintmax_t written = fs::file_size(path, ec);
@@ -264,7 +272,6 @@ void AppDelegate::stopRecordingSequence(bool forQuit) {
   }
 
   // The idle layout.
-  const bool soundOnly = source == QVRecordVideoTypeAudioOnly;
   if (!soundOnly) setHidden(c->recordingTimeBgView, true);
   if (soundOnly) {
     setHidden(superviewOf(c->onlyAudio_AudioTypeIm), false);

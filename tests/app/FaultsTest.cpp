@@ -305,6 +305,8 @@ TEST_F(Faults, KilledRecordingIsFinishedAndListedOnceAtTheNextLaunch) {
     ASSERT_TRUE(fs::exists(marker));
     EXPECT_TRUE(listEntries().empty());
   }
+  // What the killed run had written is what the recovery has to keep, but for a last fragment cut short.
+  const double written = mediaprobe::probe(path).length();
 
   ASSERT_NO_FATAL_FAILURE(launch());
   ASSERT_TRUE(waitFor([&] { return listEntries().size() == 1; }, 20)) << readAll(logPath());
@@ -318,17 +320,18 @@ TEST_F(Faults, KilledRecordingIsFinishedAndListedOnceAtTheNextLaunch) {
   // Finished in place: one index, every frame decodes, what was recorded up to the kill is there.
   const auto boxes = mediaprobe::topLevelBoxes(path);
   EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "moof"), 0) << "the file is still fragmented";
-  EXPECT_FALSE(fs::exists(marker));
+  // The mark goes right after the entry is written.
+  EXPECT_TRUE(waitFor([&] { return !fs::exists(marker); }, 10)) << "the mark stays";
   const mediaprobe::Info info = mediaprobe::probe(path);
   ASSERT_TRUE(info.opened) << info.error;
   ASSERT_TRUE(info.video());
   ASSERT_TRUE(info.audio());
+  EXPECT_GT(info.length(), written - 0.15) << "what was written is kept";
   if (!testenv::kSanitizerBuild) {
     EXPECT_GT(info.length(), recorded - 1.5) << "what was recorded is kept";
   }
   const mediaprobe::Decoded decoded = mediaprobe::decodeVideo(path);
-  // The last frame may end past the track's edit and not be shown.
-  EXPECT_NEAR(decoded.frames, info.video()->packets, 1);
+  EXPECT_EQ(decoded.frames, info.video()->packets) << "every picture is shown";
   EXPECT_GT(decoded.frames, 0);
   EXPECT_EQ(decoded.errors, 0);
 

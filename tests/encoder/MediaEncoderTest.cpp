@@ -986,6 +986,27 @@ TEST(MediaEncoder, QueueOfLargeFramesIsBoundedInBytes) {
   EXPECT_EQ(mediaprobe::decodeVideo(path).frames, 12 - drops);
 }
 
+// Capture stamps are uneven (a frame 39 ms after the one before, the next 41 ms): each frame keeps its own
+// stamp, in its order, and decodes. The muxer must never have to guess how long a frame lasts: a guess of one
+// frame's time, longer than the gap to the next frame, made it move that frame's decode time and drop its
+// presentation time, which put the frame before the first key frame (cut off) or out of order.
+TEST(MediaEncoder, UnevenStampsKeepEveryFrameAtItsStamp) {
+  const std::string dir = folder("uneven-stamps");
+  std::vector<int64_t> stamps;
+  for (int i = 0; i < 90; i++) stamps.push_back(i * 40 - (i % 2));
+  for (const char* name : {"u.mp4", "u.mov"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir + "/" + name;
+    const HandRecording r = recordStamps(path, stamps, 25, 3.6);
+    ASSERT_TRUE(r.done);
+    const mediaprobe::Decoded d = mediaprobe::decodeVideo(path);
+    EXPECT_EQ(d.errors, 0);
+    ASSERT_EQ(d.pts.size(), stamps.size());
+    for (size_t i = 0; i < stamps.size(); i++)
+      EXPECT_NEAR(d.pts[i] - d.pts[0], (stamps[i] - stamps[0]) / 1000.0, 0.0015) << "frame " << i;
+  }
+}
+
 // Stamps and sound share one origin, the start of the recording: a frame stamped before it is refused, and
 // the frame stamped 0 plays with the first sound.
 TEST(MediaEncoder, NegativeFirstStampKeepsPictureAndSoundInStep) {

@@ -30,6 +30,7 @@ struct FakeLibrary {
   int doneAfterPolls = 0;              // apiEncodeIsDone answers 1 from this poll on; -1: never
   int polls = 0;
   int64_t encodedTimestamp = 0;
+  int64_t encodedPerPoll = 0;  // the library works through its queue while the stop waits
   int64_t fileSize = 0;
   int created = 0;
   std::set<MediaEncoder*> open;
@@ -176,6 +177,7 @@ EncoderLibraryCalls fakeCalls() {
   c.apiEncodeIsDone = [](MediaEncoder* x) {
     Inside in;
     const int poll = fake->polls++;
+    fake->encodedTimestamp += fake->encodedPerPoll;
     return fake->doneAfterPolls >= 0 && poll >= fake->doneAfterPolls ? 1 : 0;
   };
   c.apiEncoderClose = [](MediaEncoder* x) {
@@ -549,6 +551,25 @@ TEST_F(EncodeManagerTest, DurationAndSizeComeFromTheLibraryOtherwise) {
   m.stopEncoderEncode();
   EXPECT_EQ(m.countRecordedDuration(), 0);
   EXPECT_EQ(m.filesize(), 0);
+}
+
+// An encoder behind the pushes encodes what is queued during the stop: the file's length is known after it.
+TEST_F(EncodeManagerTest, FinishedDurationIsTheEncodedTimeOnceTheLibraryIsDone) {
+  EncodeManager m(fakeCalls());
+  configure(m);
+  EXPECT_EQ(m.finishedDuration(), 0);
+  lib.encodedTimestamp = 5000;
+  lib.encodedPerPoll = 100;
+  lib.doneAfterPolls = 25;
+  lib.polls = 0;
+  ASSERT_TRUE(start(m));
+  EXPECT_EQ(m.countRecordedDuration(), 5000);
+  m.stopEncoderEncode();
+  EXPECT_EQ(m.finishedDuration(), 5000 + 26 * 100);
+  EXPECT_EQ(m.countRecordedDuration(), 0);
+  ASSERT_TRUE(start(m));
+  EXPECT_EQ(m.finishedDuration(), 0) << "a new recording has no finished length yet";
+  m.stopEncoderEncode();
 }
 
 // The one mutex: the library never sees two calls at once, and a stop waits for a push in flight.

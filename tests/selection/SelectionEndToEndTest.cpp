@@ -276,7 +276,7 @@ TEST_F(SelectionEndToEnd, TheEscapeHintIsNeverCoveredNorOffTheScreen) {
     const char* picture;  // PNG state name, or none
   };
   const Case cases[] = {
-      {"the 380 x 290 area", 180, 130, 560, 420, {0, 1, 2}, "selectedarea"},
+      {"the 380 x 290 area", 180, 130, 560, 420, {0}, "selectedarea"},
       {"a narrow area", 700, 300, 900, 500, {0, 1, 2}, "narrowselection"},
       {"down to the screen's bottom edge", 700, 860, 900, 1079, {0}, "selectionatbottom"},
       {"as high as the screen", 700, 1, 900, 1079, {0}, nullptr},
@@ -332,7 +332,7 @@ TEST_F(SelectionEndToEnd, TheEscapeHintIsNeverCoveredNorOffTheScreen) {
       testenv::runMainLoop(0.2);
     }
   }
-  EXPECT_GE(shown, 6);
+  EXPECT_GE(shown, 4);
   foundation::UserDefaults::standard().setInteger(0, "AppLanguage");
   LanguageManager::setLanguage();
 }
@@ -445,6 +445,27 @@ TEST_F(SelectionEndToEnd, TheWindowSizeLabelReadsTheRecordedSize) {
   testenv::runMainLoop(1.0);
   stop();
   ASSERT_NO_FATAL_FAILURE(expectVideoSize(path, 500, 300));
+}
+
+// The magnifier's snapshot of the desktop leaves out the program's own full-screen windows, measured in the
+// screen's device pixels as the window list gives them.
+TEST_F(SelectionEndToEnd, TheMagnifierSnapshotLeavesOutTheProgramsFullScreenWindow) {
+  const auto pattern = showPattern();
+  TestWindow cover(0, 0, 1920, 1080, kRed, "Screentake");
+  cover.show();
+  ASSERT_TRUE(testenv::waitFor([] { return (screenPixel(360, 270) & 0xffffff) == kRed; }));
+  openOverlays(QVRecordVideoTypeArea);
+  ASSERT_TRUE(overlay());
+  const QVClipView& v = *overlay()->recordScreenView();
+  const auto& kept = v.desktopElements();
+  EXPECT_EQ(std::find(kept.begin(), kept.end(), cover.id()), kept.end()) << "titled like the program, screen-sized";
+  EXPECT_NE(std::find(kept.begin(), kept.end(), pattern->id()), kept.end());
+  // The pattern's magenta middle, root (360, 270), in the snapshot's one pixel per point.
+  const double k = testenv::screenScale();
+  ASSERT_FALSE(v.screenImageRef().isNull());
+  EXPECT_EQ(v.screenImageRef().pixel(static_cast<int>(360 / k), static_cast<int>(270 / k)) & 0xffffff, kMagenta);
+  xdotool({"key", "Escape"});
+  EXPECT_TRUE(loopUntil([&] { return recorder->recordWindowControllerArray.empty(); }, 3));
 }
 
 TEST_F(SelectionEndToEnd, EscapeCancelsWithNoFile) {

@@ -2,10 +2,14 @@
 // sound-only and camera recordings with pause, decoded; the recordings list; automatic stops; a full disk;
 // screenshots; pictures of the window while recording and of the start menu open.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -45,6 +49,36 @@ std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// Mounts made here are the test's own: they go with the process, however it ends.
+const bool kPrivateMounts = [] {
+  return ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}();
+
+// A file system of its own, `bytes` big, over the folder while it lives.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& folder, int64_t bytes) : folder_(folder) {
+    fs::create_directories(folder);
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+    error_ = mounted_ ? "" : std::strerror(errno);
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& error() const { return error_; }
+  int64_t freeBytes() const {
+    struct statvfs st {};
+    return ::statvfs(folder_.c_str(), &st) == 0 ? static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize) : -1;
+  }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+  std::string error_;
+};
 
 // A tone played as system sound into "LX-OutputDevice" while it lives.
 class SystemSoundTone {
@@ -424,4 +458,62 @@ TEST_F(RecordControlEndToEnd, RemovedVideosFolderEndsTheRecordingOnceAndNamesWhe
     fs::remove_all(folder);
     fs::remove_all(cache + "/" + fs::path(path).filename().string());
   }
+}
+
+// A small disk: the recording goes on until a few seconds of what it writes are left free, and what it holds
+// is kept and listed. A second try with the disk about full keeps nothing: no unreadable file, no entry,
+// and the alert says so.
+TEST_F(RecordControlEndToEnd, ASmallDiskIsFilledUpAndARetryOnAFullDiskSaysNothingWasKept) {
+  const std::string videos = testenv::home() + "/Videos/Screentake";
+  SmallDisk disk(videos, 4 << 20);
+  ASSERT_TRUE(disk.mounted()) << "this test mounts a small file system (tmpfs) as the videos folder, which needs "
+                                 "root (CAP_SYS_ADMIN): " << disk.error();
+  // About 250 kB a second, far below the bit rate asked for (8 Mbit/s).
+  auto camera = std::make_shared<testenv::TestPatternCamera>(640, 480, 30);
+  camera->noiseRows = 8;
+  testenv::ScopedCamera listed(camera);
+  chooseCamera();
+  d().systemAudioBox->chooseItemAtIndex(2);
+  d().micphoneBox->chooseItemAtIndex(1);
+  fs::remove(AppDelegate::plistPath());
+
+  Alerts alerts;
+  uitest::click(*cameraRecordButton());
+  ASSERT_EQ(recorder_->status, QVRecordStatusRecording);
+  const std::string path = shared_->outputPath.get();
+  const auto start = Clock::now();
+  ASSERT_TRUE(runUntil([&] { return recorder_->status == QVRecordStatusStopped; }, 90)) << "the disk never filled";
+  const double recorded = since(start);
+  uitest::drain(100);
+  EXPECT_EQ(alerts.shown(), std::vector<std::string>{LanguageManager::localizedStringForKey("Alert_DiskWrite_Message")});
+  ASSERT_TRUE(fs::exists(path));
+  const double rate = static_cast<double>(fs::file_size(path)) / recorded;
+  const int64_t left = disk.freeBytes();
+  EXPECT_LT(static_cast<double>(left), std::max(4 * rate, 1e6))
+      << "stopped with " << left << " bytes free, writing " << rate << " bytes a second";
+  const mediaprobe::Info info = mediaprobe::probe(path);
+  ASSERT_TRUE(info.opened) << info.error;
+  EXPECT_GT(info.length(), recorded - 2.5) << "what was recorded is kept";
+  ASSERT_EQ(listEntries().size(), 1u);
+  EXPECT_EQ(topEntry().at("path").toString(), path);
+
+  // The retry, with the disk full but for a few blocks.
+  {
+    std::ofstream filler(videos + "/filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (disk.freeBytes() > 8192 && filler.write(block.data(), block.size()).flush()) {
+    }
+  }
+  uitest::drain(1100);  // the next second: a name of its own
+  Alerts retryAlerts;
+  uitest::click(*cameraRecordButton());
+  const std::string retry = shared_->outputPath.get();
+  ASSERT_NE(retry, path);
+  ASSERT_TRUE(runUntil([&] { return recorder_->status == QVRecordStatusStopped; }, 30));
+  uitest::drain(100);
+  EXPECT_FALSE(fs::exists(retry)) << "a file of " << fs::file_size(retry) << " bytes, "
+                                  << mediaprobe::decodeVideo(retry).frames << " frames decode";
+  EXPECT_EQ(listEntries().size(), 1u) << "the retry is listed";
+  EXPECT_EQ(retryAlerts.shown(),
+            std::vector<std::string>{LanguageManager::localizedStringForKey("Alert_DiskWriteNothingKept_Message")});
 }

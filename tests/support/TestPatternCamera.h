@@ -1,7 +1,9 @@
 #pragma once
 // A camera for tests: a capture::CameraBackend with one device that delivers a known BGRA pattern. Register it
 // with ScopedCamera. Link st_capture.
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -23,6 +25,9 @@ class TestPatternCamera : public capture::CameraBackend {
   std::atomic<bool> failOpen{false};
   // After this many frames the running camera reports that it is gone (0: never).
   std::atomic<int> failAfterFrames{0};
+  // The bottom rows are new noise at every frame: the encoder spends bytes on them at a steady rate (about
+  // in proportion to their number, up to its bit rate), where the still pattern costs almost nothing.
+  std::atomic<int> noiseRows{0};
 
   static capture::CaptureDevice device() { return {kUniqueID, kName, capture::MediaType::Video}; }
   int width() const { return width_; }
@@ -51,7 +56,7 @@ class TestPatternCamera : public capture::CameraBackend {
    public:
     explicit Source(TestPatternCamera& cam)
         : width_(cam.width_), height_(cam.height_), fps_(cam.fps_), failAfter_(cam.failAfterFrames.load()),
-          pool_(cam.width_, cam.height_, 4) {}
+          noiseRows_(std::clamp(cam.noiseRows.load(), 0, cam.height_)), pool_(cam.width_, cam.height_, 4) {}
     ~Source() override { stop(); }
 
     bool start(std::function<void(capture::SampleBufferRef)> onFrame,
@@ -91,6 +96,15 @@ class TestPatternCamera : public capture::CameraBackend {
         if (!pixels) continue;
         for (int y = 0; y < height_; ++y) {
           auto* row = reinterpret_cast<uint32_t*>(pixels->baseAddress() + pixels->bytesPerRow() * y);
+          if (y >= height_ - noiseRows_) {
+            for (int x = 0; x < width_; ++x) {
+              noise_ ^= noise_ << 13;
+              noise_ ^= noise_ >> 17;
+              noise_ ^= noise_ << 5;
+              row[x] = 0xff000000u | (noise_ & 0x00ffffffu);
+            }
+            continue;
+          }
           for (int x = 0; x < width_; ++x) row[x] = patternPixel(x, y, width_);
         }
         auto sb = std::make_shared<capture::SampleBuffer>();
@@ -105,6 +119,8 @@ class TestPatternCamera : public capture::CameraBackend {
     int width_, height_;
     double fps_;
     int failAfter_;
+    int noiseRows_;
+    uint32_t noise_ = 2463534242u;
     capture::PixelBufferPool pool_;
     std::mutex mutex_;
     std::condition_variable cv_;
