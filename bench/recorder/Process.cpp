@@ -7,9 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -138,6 +141,46 @@ double selfCpuSeconds() {
   rusage r{};
   getrusage(RUSAGE_SELF, &r);
   return seconds(r.ru_utime) + seconds(r.ru_stime);
+}
+
+std::map<long, ThreadCpu> threadCpuSeconds() {
+  std::map<long, ThreadCpu> out;
+  const double tick = double(::sysconf(_SC_CLK_TCK));
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    const std::string stat = readFile((e.path() / "stat").string());
+    const size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string field;
+    unsigned long utime = 0, stime = 0;
+    // Fields 3..15 of stat(5): utime and stime are the 14th and 15th.
+    for (int i = 3; i <= 15 && rest >> field; i++) {
+      if (i == 14) utime = std::stoul(field);
+      if (i == 15) stime = std::stoul(field);
+    }
+    out[std::atol(e.path().filename().c_str())] = {stat.substr(open + 1, close - open - 1), double(utime + stime) / tick};
+  }
+  return out;
+}
+
+std::string threadCpuText(const std::map<long, ThreadCpu>& before, const std::map<long, ThreadCpu>& after) {
+  std::map<std::string, double> byName;
+  for (const auto& [tid, t] : after) {
+    auto it = before.find(tid);
+    byName[t.name] += t.seconds - (it == before.end() ? 0 : it->second.seconds);
+  }
+  std::vector<std::pair<double, std::string>> rows;
+  for (const auto& [name, sec] : byName)
+    if (sec > 0) rows.push_back({sec, name});
+  std::sort(rows.rbegin(), rows.rend());
+  std::string text;
+  char part[96];
+  for (const auto& [sec, name] : rows) {
+    std::snprintf(part, sizeof part, "%s%s %.2f", text.empty() ? "" : ", ", name.c_str(), sec);
+    text += part;
+  }
+  return text.empty() ? "none" : text;
 }
 
 std::string readFile(const std::string& path) {

@@ -4,6 +4,7 @@
 // wait4's ru_maxrss of a child started by posix_spawn carries the parent's high-water mark across the exec.
 #include <sys/types.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,14 @@ Usage reap(Child& c);
 Usage stop(Child& c, double graceSeconds = 3);
 
 double selfCpuSeconds();
+// CPU seconds of each live thread of this process, by thread id, with its name.
+struct ThreadCpu {
+  std::string name;
+  double seconds = 0;
+};
+std::map<long, ThreadCpu> threadCpuSeconds();
+// What each thread name took between two readings, largest first: "name 0.123, ...".
+std::string threadCpuText(const std::map<long, ThreadCpu>& before, const std::map<long, ThreadCpu>& after);
 std::string readFile(const std::string& path);
 // The path of this program, for starting its other modes.
 std::string selfPath();

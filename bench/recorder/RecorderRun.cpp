@@ -119,21 +119,33 @@ int runRecorder(int argc, char** argv, double seconds, const std::string& output
   const uint64_t dropped = recorder->captureScreenInput ? recorder->captureScreenInput->droppedFrameCount() : 0;
   const uint64_t queueDropped = recorder->captureScreenOutput ? recorder->captureScreenOutput->droppedSampleCount() : 0;
   // An idle recorder after its stop, as a user leaves it.
-  double idleCpu = 0;
+  // Then with the sound session closed too, as in the main window's home view.
+  double idleCpu = 0, closedCpu = 0;
+  std::string idleThreads, closedThreads;
   if (idleSeconds > 0) {
-    const double before = selfCpuSeconds();
+    double before = selfCpuSeconds();
+    auto threads = threadCpuSeconds();
     runLoop(idleSeconds);
     idleCpu = selfCpuSeconds() - before;
+    idleThreads = threadCpuText(threads, threadCpuSeconds());
+    recorder->captrueAudioInputEnable(false);
+    runLoop(1.0);
+    before = selfCpuSeconds();
+    threads = threadCpuSeconds();
+    runLoop(idleSeconds);
+    closedCpu = selfCpuSeconds() - before;
+    closedThreads = threadCpuText(threads, threadCpuSeconds());
   }
 
   recorder->captrueScreenInputEnable(false);
   app->quitSequence();
   runLoop(0.2);
   std::printf("RESULT cpu=%.3f stop=%.3f sizeBefore=%llu diskBefore=%llu diskPeak=%llu diskAfter=%llu "
-              "grabbed=%llu grabDropped=%llu queueDropped=%llu idle=%.3f\n",
+              "grabbed=%llu grabDropped=%llu queueDropped=%llu idle=%.3f idleClosed=%.3f\n",
               cpu, stopSeconds, (unsigned long long)sizeBefore, (unsigned long long)diskBefore,
               (unsigned long long)diskPeak, (unsigned long long)diskAfter, (unsigned long long)delivered,
-              (unsigned long long)dropped, (unsigned long long)queueDropped, idleCpu);
+              (unsigned long long)dropped, (unsigned long long)queueDropped, idleCpu, closedCpu);
+  if (idleSeconds > 0) std::printf("IDLE_THREADS %s\nIDLE_CLOSED_THREADS %s\n", idleThreads.c_str(), closedThreads.c_str());
   std::fflush(stdout);
   std::_Exit(0);
 }

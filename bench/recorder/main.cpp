@@ -195,7 +195,8 @@ struct Recording {
   Usage usage;
   double seconds = 0;
   double fps = kFps;
-  double cpu = 0, stop = 0, idleCpu = 0;
+  double cpu = 0, stop = 0, idleCpu = 0, idleClosedCpu = 0;
+  std::string idleThreads, idleClosedThreads;  // where the idle CPU went, by thread
   double sizeBefore = 0, diskBefore = 0, diskPeak = 0, diskAfter = 0;
   long grabbed = 0, grabDropped = 0, queueDropped = 0, encoderDropped = -1;
   std::string preset = "?";
@@ -248,6 +249,10 @@ Recording record(const Dirs& d, const std::string& name, double seconds, const s
   r.grabDropped = long(field(result, "grabDropped"));
   r.queueDropped = long(field(result, "queueDropped"));
   r.idleCpu = field(result, "idle");
+  r.idleClosedCpu = field(result, "idleClosed");
+  std::smatch t;
+  if (std::regex_search(result, t, std::regex("IDLE_THREADS ([^\n]*)"))) r.idleThreads = t[1].str();
+  if (std::regex_search(result, t, std::regex("IDLE_CLOSED_THREADS ([^\n]*)"))) r.idleClosedThreads = t[1].str();
   std::smatch m;
   const std::string log = readFile(r.log);
   if (std::regex_search(log, m, std::regex("x264 preset \"([a-z]+)\""))) r.preset = m[1].str();
@@ -377,7 +382,10 @@ int driver(double seconds, bool longRun) {
                   "expected in the file (grabbed %ld, grab missed %ld, encoder dropped %ld), peak memory %.0f MB, preset %s\n",
                   rec.cpu / seconds, 1000 * rec.cpu / double(std::max(1L, rec.file.frames)), rec.file.frames, rec.expected(), rec.grabbed, rec.grabDropped + rec.queueDropped,
                   rec.encoderDropped, rec.usage.maxRssMB, rec.preset.c_str());
-      std::printf("   idle after the stop: CPU %.3f s over %.0f s (target 0)\n", rec.idleCpu, item1.idleSeconds);
+      std::printf("   idle after the stop: CPU %.3f s over %.0f s (target 0) with the sound session open for the level "
+                  "meter, as a record panel keeps it (%s); %.3f s with it closed, as in the home view (%s)\n",
+                  rec.idleCpu, item1.idleSeconds, rec.idleThreads.c_str(), rec.idleClosedCpu, item1.idleSeconds,
+                  rec.idleClosedThreads.c_str());
     }
     if (cli.ok) {
       const double cliCpu = cli.usage.cpuSeconds / seconds;

@@ -1,5 +1,7 @@
 #include "engine/QVRecordManager.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/EncodeManager.h"
@@ -110,6 +112,7 @@ bool QVRecordManager::startRecording() {
   isWorking = true;
   timing.lock()->startDate = 0;
   soundClock_.restart(env.now());
+  soundAwaitsPictures_ = recordVideoType != QVRecordVideoTypeAudioOnly;
   handOffsDropped_ = 0;
   app->recording = true;
 
@@ -223,6 +226,11 @@ void QVRecordManager::resumeRecording() {
 void QVRecordManager::stopRecording() {
   TZLOG_TRACE();
   AppDelegate* app = shared();
+  const double stopAt = env.now();
+  const unsigned long before = status;
+  const bool soundRunning = (before == QVRecordStatusRecording || before == QVRecordStatusResumed) &&
+                            !soundAwaitsPictures_.load() && recordAudioType != QVRecordAudioTypeNone &&
+                            encodeManager()->isWorking && !soundLost_.load();
   endSoundLoss();
   isWorking = false;
   if (env.setTimeSetsBtnEnabled) env.setTimeSetsBtnEnabled(true);
@@ -234,6 +242,8 @@ void QVRecordManager::stopRecording() {
     t->hasWindowLists = false;
   }
   status = QVRecordStatusStopped;
+  // The picture ends here; the sound of its last moments is still on its way.
+  if (soundRunning) takeSoundUpTo(stopAt);
   // The wait for the encoder holds no lock of the recorder.
   encodeManager()->stopEncoderEncode();
   // Nothing takes screen frames until the next start: the grab stops with the recording.
@@ -246,6 +256,32 @@ void QVRecordManager::stopRecording() {
   }
   rebuildAggregatesIfDeferred();
   if (env.refreshStateMenuItem) env.refreshStateMenuItem();
+}
+
+void QVRecordManager::startSoundWithPictures(double at) {
+  soundClock_.restart(at);
+  soundAwaitsPictures_ = false;
+}
+
+void QVRecordManager::takeSoundUpTo(double stopAt) {
+  EncodeManager* encoder = encodeManager();
+  std::unique_lock<std::mutex> lock(soundMutex_);
+  soundClock_.endAt(stopAt);
+  soundTail_ = true;
+  const double deadline = stopAt + kSoundTailWait;
+  for (double now = env.now(); !soundClock_.endReached() && !soundLost_.load(); now = env.now()) {
+    if (now >= deadline || now - std::max(lastSoundArrival_, stopAt - kSoundTailQuiet) >= kSoundTailQuiet) break;
+    soundTailArrived_.wait_for(lock, std::chrono::duration<double>(std::min(0.05, deadline - now)));
+  }
+  soundTail_ = false;
+  if (!soundClock_.endReached()) {
+    double filled = 0;
+    while (const capture::SampleBufferRef silence = soundClock_.silenceTo(stopAt)) {
+      filled += static_cast<double>(silence->numSamples()) / silence->audioFormat.sampleRate;
+      encoder->encoderPushAudio(*silence);
+    }
+    if (filled > 0) consoleLog("sound capture: the sound up to the stop did not come; %.2f s of silence end it", filled);
+  }
 }
 
 void QVRecordManager::stopCapture() { isWorking = false; }

@@ -3,6 +3,7 @@
 // devices, per-frame compositing and sound metering. One object for the life of the process, held by the
 // shared state. Threads: see THREADS.md beside this file.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -335,6 +336,9 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
   // Pushes the silence due up to `upTo` on the sound clock; soundMutex_ held.
   void fillLostSound(double upTo);
   void endSoundLoss();
+  // At a stop: takes the sound the source still holds of the moments before `stopAt` (seconds on the system
+  // clock), waiting for it up to kSoundTailWait; what does not come by then is silence.
+  void takeSoundUpTo(double stopAt);
   void stopDeviceWatch();
 
   std::unique_ptr<EncodeManager> encodeManager_;
@@ -344,6 +348,17 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
   // stands in for a lost source.
   std::mutex soundMutex_;
   std::atomic<bool> soundLost_{false};
+  // The sound server hands over what it captured some tenths of a second later (more on a loaded machine):
+  // at a stop that much is still to come. A source that delivered nothing for kSoundTailQuiet is not waited for.
+  static constexpr double kSoundTailWait = 1.0;
+  static constexpr double kSoundTailQuiet = 0.5;
+  std::atomic<bool> soundTail_{false};  // a stop waits for the sound up to it
+  // A recording with pictures takes its sound from its first picture on: both count from that moment.
+  std::atomic<bool> soundAwaitsPictures_{false};
+  // The first picture of a recording was taken at `at` (seconds on the system clock); timing lock held.
+  void startSoundWithPictures(double at);
+  std::condition_variable soundTailArrived_;
+  double lastSoundArrival_ = 0;  // under soundMutex_
   uint64_t soundFillGeneration_ = 0;
   uint64_t soundFillCounter_ = 0;
   // Screen frames handed to the main queue and not yet pushed, in bytes: a main thread that falls behind

@@ -43,8 +43,9 @@ void QVRecordManager::captureOutput(capture::CaptureOutput* output, const Sample
   EncodeManager* encoder = encodeManager();
   const unsigned long s = status;
   const Routes r = routes();
-  if (connection == r.audioConnection && output == r.audioOutput && isRecordingStatus(s) && encoder->isWorking &&
-      recordAudioType != QVRecordAudioTypeNone) {
+  // After a stop the sound goes on until it reaches the stop (takeSoundUpTo).
+  if (connection == r.audioConnection && output == r.audioOutput && (isRecordingStatus(s) || soundTail_.load()) &&
+      encoder->isWorking && recordAudioType != QVRecordAudioTypeNone && !soundAwaitsPictures_.load()) {
     audioVolum(*sampleBuffer);
     {
       std::lock_guard<std::mutex> lock(soundMutex_);
@@ -56,7 +57,9 @@ void QVRecordManager::captureOutput(capture::CaptureOutput* output, const Sample
         consoleLog("sound capture: sound arrives again; the gap is filled with silence");
       }
       if (const SampleBufferRef aligned = soundClock_.align(sampleBuffer, now)) encoder->encoderPushAudio(*aligned);
+      lastSoundArrival_ = now;
     }
+    if (soundTail_.load()) soundTailArrived_.notify_all();
     sendDuration();
     return;
   }
@@ -88,7 +91,13 @@ void QVRecordManager::screenFramePath(const SampleBufferRef& sampleBuffer) {
   AppDelegate* app = shared();
   if (!compositor_) compositor_ = std::make_unique<compositor::FrameCompositor>();
 
-  const double t = timing.lock()->frameTimestamp(env.now());
+  double t;
+  {
+    auto lock = timing.lock();
+    const bool first = lock->startDate == 0;
+    t = lock->frameTimestamp(env.now());
+    if (first) startSoundWithPictures(lock->startDate);
+  }
 
   compositor::FrameInputs in;
   if (env.frameSettings) env.frameSettings(in);
@@ -182,7 +191,13 @@ void QVRecordManager::cameraFramePath(const SampleBufferRef& sampleBuffer) {
     const bool cameraMode = recordVideoType == QVRecordVideoTypeCamera;
     if (env.showCameraPicture) env.showCameraPicture(picture, cameraMode);
     if (cameraMode && isRecordingStatus(status)) {
-      const double t = timing.lock()->frameTimestamp(env.now());
+      double t;
+      {
+        auto lock = timing.lock();
+        const bool first = lock->startDate == 0;
+        t = lock->frameTimestamp(env.now());
+        if (first) startSoundWithPictures(lock->startDate);
+      }
       VIDEO_PACKET packet = packetFor(mirrored);
       encodeManager()->encoderPushVideo(&packet, t * 1000.0);
       sendDuration();

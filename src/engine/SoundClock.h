@@ -22,15 +22,30 @@ class SoundClock {
   static constexpr double kMaxSilence = 5;    // the longest gap filled at once
   static constexpr double kFillChunk = 1;     // the longest buffer of silence silenceUntil gives
   static constexpr double kFillStart = 0.1;   // silence placed at once when the count starts with it
+  // A buffer that arrives later than this after its stamp comes from a source that hands over its sound in
+  // blocks: its stamp is a guess, and no silence is put before it at a start.
+  static constexpr double kTrustedLag = 0.5;
 
   // Counts again from the next buffer (the start of a recording, a resume); from any thread. Sound stamped
   // before `from` (seconds on the system clock) is left out: a source that hands over its sound late, in
   // large blocks, would otherwise put sound from before the start at the start. Unstamped buffers (time 0)
-  // are taken whole.
+  // are taken whole. A first sample stamped after `from` (a source that only began to deliver) gets silence
+  // before it, so that the sound keeps its place against the pictures.
   void restart(double from = -std::numeric_limits<double>::infinity()) {
     from_ = from;
+    end_ = std::numeric_limits<double>::infinity();
+    ended_ = false;
     restart_ = true;
   }
+  // The sound ends at `at` (seconds on the system clock, the stop): sound stamped later is left out, and
+  // endReached() tells when sound up to `at` has been handed on. On the sound queue's thread (or one that
+  // excludes it); endReached() from any thread.
+  void endAt(double at);
+  bool endReached() const { return ended_.load(); }
+  // Silence from the end of the last sound handed on up to `at`, at most kFillChunk seconds (none when
+  // nothing is due, or before any sound): the tail of a source that delivers no more. Stamped like align()'s
+  // output; on the sound queue's thread (or one that excludes it).
+  capture::SampleBufferRef silenceTo(double at);
   // The buffer as it goes to the encoder, `now` being its arrival on the system clock (seconds); none when
   // all of it is left out. On one thread at a time (the sound queue).
   capture::SampleBufferRef align(const capture::SampleBufferRef& buffer, double now);
@@ -51,6 +66,9 @@ class SoundClock {
   };
   std::atomic<double> from_{-std::numeric_limits<double>::infinity()};
   std::atomic<bool> restart_{true};
+  std::atomic<double> end_{std::numeric_limits<double>::infinity()};
+  std::atomic<bool> ended_{false};
+  double lastEnd_ = 0;  // the stamp of the end of the last sound handed on (0: none yet)
   double startFrom_ = 0;
   bool started_ = false;  // a sample at or after startFrom_ has been handed on
   bool calibrated_ = false;

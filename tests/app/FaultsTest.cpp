@@ -418,7 +418,8 @@ TEST_F(Faults, DyingSoundServerKeepsThePictureTellsTheUserAndFillsTheGapWithSile
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const double recorded = std::chrono::duration<double>(Clock::now() - started).count();
   EXPECT_TRUE(run({"xdotool", "key", "ctrl+1"}, env()));
-  ASSERT_TRUE(waitFor([&] { return fs::exists(testenv::home() + "/.cache/io.screentake.Screentake/filelist.plist"); }, 20))
+  // The list file is made empty before the entry is written into it.
+  ASSERT_TRUE(waitFor([&] { return !listEntries().empty(); }, 20))
       << "the recording was not stopped and listed\n" << readAll(logPath());
   ASSERT_EQ(listEntries().size(), 1u);
 
@@ -429,9 +430,12 @@ TEST_F(Faults, DyingSoundServerKeepsThePictureTellsTheUserAndFillsTheGapWithSile
   if (!testenv::kSanitizerBuild) {
     EXPECT_GT(info.video()->span, recorded - 2.0) << "the picture is whole";
   }
-  // Without a fault the sound ends up to half a second early here: what the server still held at the stop.
-  EXPECT_NEAR(info.audio()->start + info.audio()->span, info.video()->start + info.video()->span, 0.5)
-      << "the sound ends with the picture";
+  const double soundEnd = info.audio()->start + info.audio()->span;
+  const double pictureEnd = info.video()->start + info.video()->span;
+  std::printf("the sound ends %.3f s after the picture\n", soundEnd - pictureEnd);
+  // The sound is taken up to the stop; the silence of the gap is placed by arrival times, which the
+  // reconnection makes uncertain by some tenths of a second (up to 0.4 s either way here).
+  EXPECT_NEAR(soundEnd, pictureEnd, 0.5) << "the sound ends with the picture";
 
   // Sound: the tone, then silence as long as the server was away (give or take the reconnection), then the tone.
   const decoded::Sound sound = decoded::sound(path);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include <xcb/xcb.h>
 
@@ -264,6 +265,55 @@ TEST_F(RecorderEndToEnd, FullScreenRecordingShowsTheDisplayWithMicrophoneSound) 
   const QImage picture = decoded::pictureAt(path, 1.5);
   ASSERT_EQ(picture.size(), QSize(1920, 1080));
   expectPattern(picture, 0, 0);
+}
+
+// The sound runs from the first picture to the stop as the picture does: a source that only begins to
+// deliver after the start (a suspended one; a capture opened just before it) has silence before its first
+// sound, and what is still on its way at the stop (a sound queue behind, on a loaded machine) is taken
+// before the file is finished.
+TEST_F(RecorderEndToEnd, SoundEndsWithThePicture) {
+  struct Case {
+    const char* what;
+    double sourceAwayFor;  // seconds from the start the sound source delivers nothing
+    double queueBehind;    // seconds the sound queue is held up before the stop
+  } cases[] = {
+      {"a plain recording", 0, 0},
+      {"a source that delivers from 0.5 s after the start on", 0.5, 0},
+      {"the sound queue 0.3 s behind at the stop", 0, 0.3},
+  };
+  SystemSoundTone tone(kLoopHz);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testaudio::PulseProbe probe;
+    useSound(QVRecordAudioTypeSystem);
+    ASSERT_TRUE(recorder->audioDeviceInput);
+    // The loop-back device: a sink whose monitor is recorded.
+    const std::string loopback = recorder->audioDeviceInput->device().uniqueID;
+    if (c.sourceAwayFor > 0) ASSERT_TRUE(probe.suspendSink(loopback, true)) << loopback;
+    const std::string path = startFullScreen(QVRecordAudioTypeSystem);
+    if (c.sourceAwayFor > 0) {
+      testenv::runMainLoop(c.sourceAwayFor);
+      probe.suspendSink(loopback, false);
+    }
+    testenv::runMainLoop(3.0 - c.sourceAwayFor - c.queueBehind);
+    if (c.queueBehind > 0) {
+      const double behind = c.queueBehind + 0.1;
+      recorder->audioOutputQueue->async([behind] { std::this_thread::sleep_for(std::chrono::duration<double>(behind)); });
+      testenv::runMainLoop(c.queueBehind);
+    }
+    recorder->stopRecording();
+
+    const mediaprobe::Info info = mediaprobe::probe(path);
+    ASSERT_TRUE(info.opened) << info.error;
+    ASSERT_TRUE(info.video() && info.audio());
+    const double soundEnd = info.audio()->start + info.audio()->span;
+    const double pictureEnd = info.video()->start + info.video()->span;
+    std::printf("%s: sound %.3f..%.3f, picture %.3f..%.3f: the sound ends %.3f s after the picture\n", c.what,
+                info.audio()->start, soundEnd, info.video()->start, pictureEnd, soundEnd - pictureEnd);
+    // A sanitizer build's capture lags too far behind.
+    if (!testenv::kSanitizerBuild) { EXPECT_NEAR(soundEnd, pictureEnd, 0.15) << "the sound ends with the picture"; }
+    expectTone(path, kLoopHz, c.sourceAwayFor + 0.2);
+  }
 }
 
 TEST_F(RecorderEndToEnd, AreaRecordingKeepsItsRegionAtEveryStart) {

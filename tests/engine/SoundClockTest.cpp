@@ -169,7 +169,7 @@ TEST(SoundClock, SoundFromBeforeTheStartIsLeftOut) {
 TEST(SoundClock, ResumeLeavesOutTheSoundOfThePause) {
   SoundClock clock;
   auto numbered = [](int64_t j) { return static_cast<int32_t>(j); };
-  clock.restart(0.5);
+  clock.restart(1.0);
   capture::SampleBufferRef b = soundBuffer(0, numbered);
   b->presentationTime = 1.0;
   EXPECT_EQ(clock.align(b, 1.03), b);
@@ -184,6 +184,77 @@ TEST(SoundClock, ResumeLeavesOutTheSoundOfThePause) {
   std::memcpy(&v, out->audioData.data(), 4);
   EXPECT_EQ(v, 4 * 44100 + static_cast<int32_t>(early));
   EXPECT_NEAR(out->presentationTime, 5.0, 1 / kRate);
+}
+
+// A source that only began to deliver after the start (a capture opened just before it): silence stands in
+// for the time before its first sample, so the sound keeps its place against the pictures. A block source,
+// whose buffers come long after their stamps, is taken as it comes.
+TEST(SoundClock, SoundThatBeginsAfterTheStartHasSilenceBeforeIt) {
+  struct Case {
+    const char* what;
+    double from, stamp, lag;  // the start, the first buffer's stamp and how long after its end it arrives (s)
+    double silence;           // expected before the first sample (s)
+  } cases[] = {
+      {"0.6 s after the start", 10.0, 10.6, 0.15, 0.6},
+      {"within the tolerance", 10.0, 10.01, 0.15, 0},
+      {"a block source's guess", 10.0, 10.6, 1.4, 0},
+      {"unstamped", 10.0, 0, 0.15, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SoundClock clock;
+    clock.restart(c.from);
+    capture::SampleBufferRef b = soundBuffer(0, [](int64_t j) { return static_cast<int32_t>(j + 1); });
+    b->presentationTime = c.stamp;
+    const double arrival = (c.stamp > 0 ? c.stamp : 10.6) + kChunk / kRate + c.lag;
+    const capture::SampleBufferRef out = clock.align(b, arrival);
+    ASSERT_NE(out, nullptr);
+    const size_t silence = static_cast<size_t>(std::llround(c.silence * kRate));
+    ASSERT_EQ(out->numSamples(), kChunk + silence);
+    int32_t first = -1, afterSilence = -1;
+    std::memcpy(&first, out->audioData.data(), 4);
+    std::memcpy(&afterSilence, out->audioData.data() + silence * 4, 4);
+    EXPECT_EQ(first, silence ? 0 : 1);
+    EXPECT_EQ(afterSilence, 1) << "the first sample follows the silence";
+    EXPECT_EQ(clock.framesFilled(), static_cast<int64_t>(silence));
+  }
+}
+
+// A stop at 12 s: the sound stamped up to it is taken, later sound is left out; a source that stops
+// delivering before it ends in silence up to it.
+TEST(SoundClock, TheSoundEndsAtTheStop) {
+  auto numbered = [](int64_t j) { return static_cast<int32_t>(j + 1); };
+  const double stop = 12.0;
+  for (const bool sourceGoesQuiet : {false, true}) {
+    SCOPED_TRACE(sourceGoesQuiet ? "the source goes quiet at 11.5 s" : "the source delivers past the stop");
+    SoundClock clock;
+    clock.restart(10.0);
+    int64_t handedOn = 0;
+    bool endSet = false;
+    for (int64_t at = 0; at < static_cast<int64_t>(4 * kRate); at += static_cast<int64_t>(kChunk)) {
+      const double stamp = 10.0 + static_cast<double>(at) / kRate;
+      if (sourceGoesQuiet && stamp >= 11.5) break;
+      const double arrival = stamp + kChunk / kRate + 0.15;
+      if (!endSet && arrival >= stop) {
+        clock.endAt(stop);
+        endSet = true;
+        EXPECT_FALSE(clock.endReached()) << "the sound of the last 0.15 s is still to come";
+      }
+      capture::SampleBufferRef b = soundBuffer(at, numbered);
+      b->presentationTime = stamp;
+      if (const capture::SampleBufferRef out = clock.align(b, arrival)) handedOn += static_cast<int64_t>(out->numSamples());
+    }
+    if (!endSet) clock.endAt(stop);
+    EXPECT_EQ(clock.endReached(), !sourceGoesQuiet);
+    while (const capture::SampleBufferRef silence = clock.silenceTo(stop)) {
+      EXPECT_TRUE(sourceGoesQuiet) << "silence after the sound reached the stop";
+      handedOn += static_cast<int64_t>(silence->numSamples());
+    }
+    EXPECT_NEAR(static_cast<double>(handedOn) / kRate, stop - 10.0, 1.5 / kRate);
+    capture::SampleBufferRef later = soundBuffer(0, numbered);
+    later->presentationTime = stop + 0.1;
+    EXPECT_EQ(clock.align(later, stop + 0.3), nullptr) << "sound after the stop";
+  }
 }
 
 // Flash times (s) of a file's pictures: the first bright picture after a dark one.

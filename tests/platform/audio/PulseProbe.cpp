@@ -152,6 +152,15 @@ bool PulseProbe::suspendSource(const std::string& name, bool suspend) {
   return ok != 0;
 }
 
+bool PulseProbe::suspendSink(const std::string& name, bool suspend) {
+  int ok = 0;
+  pa_operation* op = pa_context_suspend_sink_by_name(
+      context_, name.c_str(), suspend ? 1 : 0, [](pa_context*, int s, void* u) { *static_cast<int*>(u) = s; }, &ok);
+  run([&] { return finished(op); }, 5);
+  if (op) pa_operation_unref(op);
+  return ok != 0;
+}
+
 std::vector<float> PulseProbe::record(const std::string& source, double seconds) {
   std::vector<float> samples;
   const size_t wanted = static_cast<size_t>(seconds * 44100);

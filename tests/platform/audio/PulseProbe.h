@@ -37,6 +37,8 @@ class PulseProbe {
   bool setDefaultSource(const std::string& name);
   // A suspended source delivers nothing to the streams that record it.
   bool suspendSource(const std::string& name, bool suspend);
+  // A suspended sink plays nothing, and its monitor delivers nothing.
+  bool suspendSink(const std::string& name, bool suspend);
 
   // Records `seconds` of mono float samples at 44100 Hz; fewer when the source delivers less in time.
   std::vector<float> record(const std::string& source, double seconds);

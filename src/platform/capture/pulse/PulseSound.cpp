@@ -1,5 +1,6 @@
 #include "platform/capture/pulse/PulseSound.h"
 
+#include <pthread.h>
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -312,6 +313,7 @@ struct SoundStream::Impl {
   }
 
   static void run(std::shared_ptr<Impl> self) {
+    pthread_setname_np(pthread_self(), "SoundCapture");
     Loop loop;
     {
       std::lock_guard<std::mutex> lock(self->loopMutex);
