@@ -218,7 +218,9 @@ void QVRecordManager::resumeRecording() {
   TZLOG_TRACE();
   const double resumed = env.now();
   timing.lock()->resume(resumed);
+  // The pictures count from the resume too, also when none came before the pause.
   soundClock_.restart(resumed);
+  soundAwaitsPictures_ = false;
   isWorking = true;
   status = QVRecordStatusResumed;
 }

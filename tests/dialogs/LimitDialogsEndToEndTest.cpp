@@ -86,11 +86,8 @@ QPoint rootCentre(ui::View& v) {
   return ui::Screen::pointToQt(v.window()->convertPointToScreen({inWindow.midX(), inWindow.midY()}));
 }
 
-// A synchronous move waits for the pointer to leave where it is, about 15 s when it is already at the target
-// (a button clicked twice, as the record button at the start and at the stop): a step aside comes first.
 bool clickRoot(QPoint p) {
-  return xdotool({"mousemove_relative", "1", "1", "mousemove", "--sync", std::to_string(p.x()), std::to_string(p.y())}) &&
-         xdotool({"click", "1"});
+  return testenv::movePointer(p.x(), p.y()) && xdotool({"click", "1"});
 }
 
 // Clicks the control the getter finds (run on the main thread) where the display shows it.

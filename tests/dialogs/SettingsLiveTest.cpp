@@ -59,7 +59,7 @@ QPoint rootPoint(const ui::View& v, ui::Point inView) {
 
 void clickOnDisplay(const ui::View& v) {
   const QPoint p = rootPoint(v, ui::Point{v.bounds().midX(), v.bounds().midY()});
-  xdotool({"mousemove", "--sync", std::to_string(p.x()), std::to_string(p.y())});
+  testenv::movePointer(p.x(), p.y());
   testenv::runMainLoop(0.1);
   xdotool({"click", "1"});
   testenv::runMainLoop(0.2);
@@ -285,7 +285,7 @@ TEST_F(SettingsLive, AWatermarkDraggedInThePlacementDialogIsRecordedThere) {
     // Dragged from inside the rectangle to the middle of the preview.
     const QPoint from = rootPoint(*rect, ui::Point{50, 25});
     const QPoint to = rootPoint(*dialog.imageView, ui::Point{297, 167});
-    xdotool({"mousemove", "--sync", std::to_string(from.x()), std::to_string(from.y())});
+    testenv::movePointer(from.x(), from.y());
     testenv::runMainLoop(0.1);
     xdotool({"mousedown", "1"});
     for (int i = 1; i <= 10; ++i) {

@@ -92,7 +92,7 @@ class RecordingsWindowLive : public ::testing::Test {
   }
   void clickOnDisplay(ui::View& v, int clicks = 1) {
     const QPoint p = onDisplay(v);
-    ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(p.x()), std::to_string(p.y())}));
+    ASSERT_TRUE(testenv::movePointer(p.x(), p.y()));
     uitest::drain(100);
     if (clicks == 1)
       ASSERT_TRUE(xdotool({"click", "1"}));

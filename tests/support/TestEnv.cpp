@@ -169,4 +169,9 @@ bool xdotool(const std::vector<std::string>& args) {
   return false;
 }
 
+bool movePointer(int x, int y) {
+  return xdotool({"mousemove", std::to_string(x > 0 ? x - 1 : x + 1), std::to_string(y), "mousemove", "--sync",
+                  std::to_string(x), std::to_string(y)});
+}
+
 }  // namespace testenv

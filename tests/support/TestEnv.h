@@ -28,6 +28,9 @@ void ensureGuiApplication();
 // Runs xdotool on the test display with the arguments (no shell) and waits for it; a failure to start it or a
 // non-zero exit is a test failure (answered false).
 bool xdotool(const std::vector<std::string>& args);
+// Moves the pointer to a root pixel and waits until the server has it there. A synchronous move waits for the
+// pointer to leave where it is (about 15 s when it is already at the target): it first steps beside it.
+bool movePointer(int x, int y);
 // The device pixel of the X root (what xdotool and the window server count in) at a point of Qt's global
 // coordinates: Qt keeps each screen's top-left corner in pixels and divides the rest by the screen's scale.
 struct RootPixel {

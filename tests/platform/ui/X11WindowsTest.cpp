@@ -172,7 +172,7 @@ TEST(X11Windows, RealClicksCountUpByTheirOwnTime) {
   ASSERT_TRUE(waitFor([&] { return w->isVisible() && xid(*w) != 0; }));
   uitest::drain(200);
   const QPoint centre = w->widget()->mapToGlobal(QPoint(100, 75));
-  ASSERT_TRUE(testenv::xdotool({"mousemove", "--sync", std::to_string(centre.x()), std::to_string(centre.y())}));
+  ASSERT_TRUE(testenv::movePointer(centre.x(), centre.y()));
   uitest::drain(100);
   struct Case {
     std::vector<std::string> clicks;
