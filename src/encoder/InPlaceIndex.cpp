@@ -502,6 +502,9 @@ InPlaceResult finishInPlace(int fd, const std::vector<InPlaceTrack>& origins) {
       break;
     }
   if (!firstMoov || firstMoov->size > (64 << 20)) {
+    // A file killed before its header was out holds nothing to finish.
+    if (!firstMoov && std::none_of(top.begin(), top.end(), [](const TopBox& b) { return b.type == fourcc("moof"); }))
+      res.fragments = 0;
     res.rc = AVERROR_INVALIDDATA;
     return res;
   }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -1083,7 +1084,9 @@ TEST(MediaEncoder, KilledRecordingIsFinishedByTheRecovery) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::find(killed.begin(), killed.end(), false) != killed.end() && std::chrono::steady_clock::now() < deadline) {
     for (size_t i = 0; i < pids.size(); i++)
-      if (!killed[i] && readFile(dir + "/" + cases[i].name + ".out").find("frame 75\n") != std::string::npos) {
+      // A loaded machine's encoder lags behind the pushes: the split one waits for its third file.
+      if (!killed[i] && readFile(dir + "/" + cases[i].name + ".out").find("frame 75\n") != std::string::npos &&
+          (!cases[i].limitSeconds || fs::exists(dir + "/s_part3.mp4"))) {
         ::kill(pids[i], SIGKILL);
         killed[i] = true;
       }
@@ -1102,6 +1105,15 @@ TEST(MediaEncoder, KilledRecordingIsFinishedByTheRecovery) {
     }
   }
 
+  // What the killed runs had written: their whole fragments are what the recovery has to keep.
+  std::map<std::string, double> written;
+  for (const Case& c : cases) {
+    std::vector<std::string> files = {c.name};
+    if (c.limitSeconds) files.insert(files.end(), {"s_part2.mp4", "s_part3.mp4"});
+    for (const std::string& f : files)
+      if (fs::exists(dir + "/" + f)) written[c.name] += mediaprobe::probe(dir + "/" + f).length();
+  }
+
   StderrCapture err;
   const std::vector<Recovered> recovered = recoverFolder(dir);
   const std::string log = err.text();
@@ -1113,7 +1125,7 @@ TEST(MediaEncoder, KilledRecordingIsFinishedByTheRecovery) {
     ASSERT_NE(it, recovered.end());
     EXPECT_FALSE(fs::exists(markOf(first)));
     EXPECT_EQ(occurrences(log, first + ", left unfinished by a recording that did not end, is finished"), 1) << log;
-    double seconds = 0;
+    double seconds = 0, length = 0;
     std::vector<std::string> files = c.files;
     if (c.limitSeconds && fs::exists(dir + "/s_part3.mp4")) files.push_back("s_part3.mp4");
     for (const std::string& f : files) {
@@ -1123,6 +1135,7 @@ TEST(MediaEncoder, KilledRecordingIsFinishedByTheRecovery) {
       const mediaprobe::Info info = mediaprobe::probe(path);
       ASSERT_TRUE(info.opened) << info.error;
       seconds += info.duration;
+      length += info.length();
       if (info.video()) {
         const mediaprobe::Decoded d = mediaprobe::decodeVideo(path);
         EXPECT_EQ(d.frames, info.video()->packets);
@@ -1132,12 +1145,12 @@ TEST(MediaEncoder, KilledRecordingIsFinishedByTheRecovery) {
     EXPECT_NEAR(it->seconds, seconds, 0.01);
     EXPECT_EQ(it->bytes, int64_t(fs::file_size(first)));
     EXPECT_EQ(it->video, std::string(c.name).find(".m4a") == std::string::npos);
-    // What was pushed before the kill, less what the encoder and the last fragment held.
+    // What was written before the kill, but for a last fragment cut short; never more than was pushed.
     const std::string out = readFile(dir + "/" + c.name + ".out");
     const size_t last = out.rfind("frame ");
     ASSERT_NE(last, std::string::npos);
     const double pushed = (std::atoi(out.c_str() + last + 6) + 1) / 30.0;
-    EXPECT_GE(seconds, pushed - 1.1);
+    EXPECT_GT(length, written[c.name] - 0.15);
     EXPECT_LE(seconds, pushed + 0.05);
   }
   EXPECT_TRUE(recoverFolder(dir).empty()) << "each recording is answered once";

@@ -198,13 +198,14 @@ TEST_F(AudioDevicesTest, ASlowDefaultSwitchDoesNotHoldTheCaller) {
   QVRecordManager recorder;
   recorder.loadLXInputDevice();
   recorder.loadLXOutPutDevice();
-  fake_->setDefaultDelay = std::chrono::milliseconds(400);
+  // Each switch takes a second: a caller that waited for even one is told apart from a loaded machine.
+  fake_->setDefaultDelay = std::chrono::milliseconds(1000);
   fake_->threadSafe = true;
   const auto before = std::chrono::steady_clock::now();
   recorder.switchRecordType(QVRecordAudioTypeMicrophone);
   recorder.switchRecordType(QVRecordAudioTypeBoth);
   const auto held = std::chrono::steady_clock::now() - before;
-  EXPECT_LT(held, std::chrono::milliseconds(400)) << "the caller waited for the sound server";
+  EXPECT_LT(held, std::chrono::milliseconds(1000)) << "the caller waited for the sound server";
   recorder.waitForDefaultSwitches();
   ASSERT_EQ(fake_->defaultsSet.size(), 4u);
   EXPECT_EQ(fake_->defaultInput, recorder.aggregateInputDevcie->deviceID);
