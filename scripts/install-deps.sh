@@ -13,7 +13,7 @@ set_name=${1:-build}
 packages=(
   build-essential cmake ninja-build pkg-config git lld
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
-  libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-xinput-dev libxcb-randr0-dev libxcb-res0-dev
+  libx11-dev libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-xinput-dev libxcb-randr0-dev libxcb-res0-dev
   libxcb-shape0-dev libxcb-composite0-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-image0-dev libxcb-xtest0-dev
   pulseaudio-utils libpulse-dev
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev

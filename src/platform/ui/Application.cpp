@@ -13,6 +13,7 @@
 #include <QSocketNotifier>
 #include <QStyleHints>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <cctype>
 #include <csignal>
@@ -28,6 +29,7 @@
 #include "TextField.h"
 #include "Window.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/x11/XlibExit.h"
 
 namespace ui {
 namespace {
@@ -221,6 +223,10 @@ Application::Application(int& argc, char** argv, const std::string& name) : d_(s
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
     QtMessageHandler previous = qInstallMessageHandler(onQtMessage);
     if (previous != onQtMessage) g_previousMessageHandler = previous;
+    if (auto* native = d_->app->nativeInterface<QNativeInterface::QX11Application>()) xlibDisplay_ = native->display();
+    x11::setXlibExitHandler(xlibDisplay_, [] {
+      if (g_app) g_app->finishAfterDisplayLoss();
+    });
   }
   QObject::connect(d_->app.get(), &QGuiApplication::applicationStateChanged, [this](Qt::ApplicationState s) {
     if (!delegate_) return;
@@ -298,7 +304,28 @@ void Application::displayDidDisconnect() {
   terminating_ = true;
   foundation::consoleLog("application: the connection to the X display was lost; finishing what is recorded and "
                          "quitting");
-  if (delegate_) delegate_->applicationWillTerminate(*this);
+  // Xlib (under Qt) ends the process at its first failed request, and the clean-up's window calls would make
+  // one: it is made to fail now, and the clean-up runs from its exit handler. (Window titles, which go
+  // through Xlib each time, are not sent once the display is lost.)
+  x11::failXlibDisplay(xlibDisplay_);
+  finishAfterDisplayLoss();
+}
+
+void Application::finishAfterDisplayLoss() {
+  static bool finishing = false;
+  if (!finishing) {
+    finishing = true;
+    if (!displayLost_) {
+      // Xlib found the connection broken before Qt told.
+      displayLost_ = true;
+      terminating_ = true;
+      foundation::consoleLog("application: the connection to the X display was lost; finishing what is recorded "
+                             "and quitting");
+    }
+    if (delegate_) delegate_->applicationWillTerminate(*this);
+  } else {
+    foundation::consoleLog("application: Xlib failed again during the clean-up of the lost display; it is cut short");
+  }
   std::fflush(stdout);
   std::fflush(stderr);
   // The capture and sound threads still run: no static may be destroyed under them.

@@ -74,9 +74,12 @@ class Application {
   bool isTerminating() const { return terminating_; }
   // The connection to the X display broke (the server ended, a logout): the delegate is told
   // applicationWillTerminate at once, one line is logged and the process ends with status 1, without
-  // running the static destructors. Qt's own reaction would be exit(1) in the middle of its event handling.
+  // running the static destructors. Qt's own reaction would be exit(1) in the middle of its event handling,
+  // and Xlib's (under Qt) the same at the clean-up's first window request.
   bool isDisplayLost() const { return displayLost_; }
   void displayDidDisconnect();
+  // The clean-up of a lost display, once, then the end of the process (status 1).
+  [[noreturn]] void finishAfterDisplayLoss();
 
   // Reopen: the delegate decides; by default the windows come to the front.
   void handleReopen();
@@ -124,6 +127,7 @@ class Application {
   std::string badge_;
   bool terminating_ = false;
   bool displayLost_ = false;
+  void* xlibDisplay_ = nullptr;  // Qt's Xlib display, when on X11
 };
 
 }  // namespace ui

@@ -196,6 +196,8 @@ void Window::setTitleSuffix(const std::string& suffix) {
 void Window::applyTitle() {
   std::string t = title_;
   if (!titleSuffix_.empty()) t += (t.empty() ? "" : " ") + titleSuffix_;
+  // Qt sends a title through Xlib too, which would end the process on a lost display.
+  if (Application* app = Application::shared(); app && app->isDisplayLost()) return;
   widget_->setWindowTitle(QString::fromStdString(t));
 }
 
