@@ -52,12 +52,13 @@
  * waits in a queue of up to 60 s; beyond, it is dropped the same way.
  * The x264 preset is chosen when the encoder opens, so that encoding runs at least 1.5 x real time: with
  * n = the CPUs of the process's affinity mask, x264 runs min(n, 8) threads and is counted on n - 1 of them
- * (at most 8; all where n <= 2), at 40, 64 and 120 million pixels a second each for "veryfast",
+ * (at most 8; all where n <= 2), at 21, 64 and 120 million pixels a second each for "veryfast",
  * "superfast" and "ultrafast"; the slowest (best) preset whose capacity covers 1.5 x width x height x fps
- * is taken ("veryfast" for 1080p60 on 8 CPUs, "superfast" for 4K30 on 8 or more). What x264 holds inside
- * (a frame per thread beyond the first, its b-frames and look-ahead) is lost if the process is killed: it
- * is kept within 0.3 s of frames, with fewer threads where needed (the preset is then chosen again for
- * them) and a shorter look-ahead. The choice is logged. A key frame comes at least every 2 s.
+ * is taken ("veryfast" for 1080p30 on 6 CPUs or more, "superfast" for 1080p60 on 8 and 4K30 on 8 or
+ * more). What x264 holds inside (a frame per thread beyond the first, its b-frames and look-ahead) is lost
+ * if the process is killed: it is kept within 0.3 s of frames, with fewer threads where needed (the preset
+ * is then chosen again for them) and a shorter look-ahead. The choice is logged. A key frame comes at least
+ * every 2 s.
  *
  * Crash safety: MP4, MOV, M4V and M4A are written as fragmented files while recording (a fragment every
  * 0.1 s, each stream written as it comes out of its encoder), so a file cut short by a crash stays readable

@@ -10,8 +10,9 @@ struct PresetChoice {
   int threads;         // x264's thread count
 };
 
-// Pixels a second one x264 thread encodes at each preset (a 2020s desktop core, measured at 1080p and 4K).
-inline constexpr double kVeryfastPixelsPerThread = 40e6;
+// Pixels a second one x264 thread encodes at each preset (a 2020s desktop core, measured at 1080p and 4K;
+// "veryfast" as the library sustains it at 1080p with the threads its delay bound leaves).
+inline constexpr double kVeryfastPixelsPerThread = 21e6;
 inline constexpr double kSuperfastPixelsPerThread = 64e6;
 inline constexpr double kUltrafastPixelsPerThread = 120e6;
 inline constexpr double kHeadroom = 1.5;  // encoding at least this much faster than real time

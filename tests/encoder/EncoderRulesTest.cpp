@@ -27,7 +27,7 @@ TEST(PresetChoice, EncodesAtLeastOneAndAHalfTimesRealTime) {
     int threads;
   };
   const Case cases[] = {
-      {1920, 1080, 30, 15, "veryfast", 8},  {1920, 1080, 60, 8, "veryfast", 8},
+      {1920, 1080, 30, 15, "veryfast", 8},  {1920, 1080, 60, 8, "superfast", 8},
       {3840, 2160, 30, 15, "superfast", 8}, {3840, 2160, 30, 8, "superfast", 8},
       {3840, 2160, 60, 15, "ultrafast", 8}, {2560, 1440, 60, 8, "superfast", 8},
       {1280, 720, 30, 1, "superfast", 1},   {640, 480, 30, 1, "veryfast", 1},
