@@ -260,9 +260,15 @@ void QVRecordManager::stopRecording() {
   if (env.refreshStateMenuItem) env.refreshStateMenuItem();
 }
 
-void QVRecordManager::startSoundWithPictures(double at) {
-  soundClock_.restart(at);
-  soundAwaitsPictures_ = false;
+double QVRecordManager::pictureTimestamp() {
+  auto lock = timing.lock();
+  const bool first = lock->startDate == 0;
+  const double t = lock->frameTimestamp(env.now());
+  if (first) {
+    soundClock_.restart(lock->startDate);
+    soundAwaitsPictures_ = false;
+  }
+  return t;
 }
 
 void QVRecordManager::takeSoundUpTo(double stopAt) {

@@ -355,8 +355,8 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
   std::atomic<bool> soundTail_{false};  // a stop waits for the sound up to it
   // A recording with pictures takes its sound from its first picture on: both count from that moment.
   std::atomic<bool> soundAwaitsPictures_{false};
-  // The first picture of a recording was taken at `at` (seconds on the system clock); timing lock held.
-  void startSoundWithPictures(double at);
+  // The stamp of a picture taken now (seconds into the recording); the first one starts the sound's clock.
+  double pictureTimestamp();
   std::condition_variable soundTailArrived_;
   double lastSoundArrival_ = 0;  // under soundMutex_
   uint64_t soundFillGeneration_ = 0;

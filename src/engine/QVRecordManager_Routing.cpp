@@ -91,13 +91,7 @@ void QVRecordManager::screenFramePath(const SampleBufferRef& sampleBuffer) {
   AppDelegate* app = shared();
   if (!compositor_) compositor_ = std::make_unique<compositor::FrameCompositor>();
 
-  double t;
-  {
-    auto lock = timing.lock();
-    const bool first = lock->startDate == 0;
-    t = lock->frameTimestamp(env.now());
-    if (first) startSoundWithPictures(lock->startDate);
-  }
+  const double t = pictureTimestamp();
 
   compositor::FrameInputs in;
   if (env.frameSettings) env.frameSettings(in);
@@ -191,13 +185,7 @@ void QVRecordManager::cameraFramePath(const SampleBufferRef& sampleBuffer) {
     const bool cameraMode = recordVideoType == QVRecordVideoTypeCamera;
     if (env.showCameraPicture) env.showCameraPicture(picture, cameraMode);
     if (cameraMode && isRecordingStatus(status)) {
-      double t;
-      {
-        auto lock = timing.lock();
-        const bool first = lock->startDate == 0;
-        t = lock->frameTimestamp(env.now());
-        if (first) startSoundWithPictures(lock->startDate);
-      }
+      const double t = pictureTimestamp();
       VIDEO_PACKET packet = packetFor(mirrored);
       encodeManager()->encoderPushVideo(&packet, t * 1000.0);
       sendDuration();
