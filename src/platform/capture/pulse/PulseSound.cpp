@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/capture/pulse/SoundStamps.h"
 #include "platform/foundation/Log.h"
 
 namespace capture::pulse {
@@ -232,8 +233,7 @@ struct SoundStream::Impl {
 
   pa_stream* stream = nullptr;
   std::vector<uint8_t> pending;  // interleaved bytes not yet delivered
-  double anchor = 0;
-  uint64_t framesStamped = 0;
+  SoundStamps stamps;
   double sourceLatency = 0;  // seconds from the capture of the newest frame read to its reading
 
   size_t frameBytes() const { return static_cast<size_t>(channels) * bytesPerSample; }
@@ -245,18 +245,10 @@ struct SoundStream::Impl {
     startCv.notify_all();
   }
 
-  // Buffers are stamped by counting frames from the first one, so the times rise steadily even when the server
-  // hands over a backlog at once; after a stall (a suspended source) the count starts again from now.
   double presentationTime(size_t frames, size_t queuedAfter) {
     const double rate = settings.sampleRate;
-    double arrived = hostTime() - sourceLatency - static_cast<double>(frames + queuedAfter) / rate;
-    double counted = anchor + static_cast<double>(framesStamped) / rate;
-    if (framesStamped == 0 || arrived > counted + 0.2) {
-      anchor = arrived - static_cast<double>(framesStamped) / rate;
-      counted = arrived;
-    }
-    framesStamped += frames;
-    return counted;
+    const double arrived = hostTime() - sourceLatency - static_cast<double>(frames + queuedAfter) / rate;
+    return stamps.stamp(arrived, frames, rate);
   }
 
   // queuedAfter: frames that arrived after this buffer's last one.
