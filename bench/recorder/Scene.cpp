@@ -140,7 +140,9 @@ class Window {
 };
 
 // Reads the loop-back device's monitor in 256-sample blocks (under 6 ms) and turns the window white while
-// a block holds sound.
+// a block holds sound. Each flash's reaction (from the beep's first loud sample, at its place in the block read,
+// to the white window drawn) goes to standard error as "reaction <ms>": the bench takes it out of the offsets
+// it measures. (The server's reported latency is no guide here: for a monitor it counts the sink's buffer.)
 void listen(Window& window) {
   pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 44100, 1};
   pa_buffer_attr attr{};
@@ -153,15 +155,24 @@ void listen(Window& window) {
     std::fprintf(stderr, "scene: cannot read the loop-back monitor: %s\n", pa_strerror(err));
     return;
   }
+  using Clock = std::chrono::steady_clock;
   std::vector<float> block(256);
-  int quietBlocks = 0;
+  int quietBlocks = 4;
   while (!quit) {
     if (pa_simple_read(s, block.data(), block.size() * 4, &err) < 0) break;
-    float peak = 0;
-    for (float v : block) peak = std::max(peak, std::fabs(v));
-    if (peak > 0.1f) {
+    const auto read = Clock::now();
+    size_t loud = block.size();
+    for (size_t i = 0; i < block.size() && loud == block.size(); ++i)
+      if (std::fabs(block[i]) > 0.1f) loud = i;
+    if (loud < block.size()) {
+      const bool flash = quietBlocks >= 4;
       quietBlocks = 0;
       window.setWhite(true);
+      if (flash) {
+        const double drawn = std::chrono::duration<double>(Clock::now() - read).count();
+        const double sinceLoud = double(block.size() - 1 - loud) / 44100;
+        std::fprintf(stderr, "reaction %.2f\n", (sinceLoud + drawn) * 1000);
+      }
     } else if (++quietBlocks == 4) {
       window.setWhite(false);
     }

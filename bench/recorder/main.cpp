@@ -6,8 +6,10 @@
 //  4. the stop: time to a finished file and the disk the finish needs beyond the file;
 //  5. picture against sound: a window turns white while a beep is heard; offset of each flash and its beep.
 // Usage (under scripts/test-env.sh; make bench):
-//   bench_recorder [--seconds N] [--long]    --long (or SCREENTAKE_BENCH_LONG=1) adds a 10-minute recording
-//                                            for the stop and the offset after a long run
+//   bench_recorder [--seconds N] [--long] [--offset]
+//                                            --long (or SCREENTAKE_BENCH_LONG=1) adds a 10-minute recording
+//                                            for the stop and the offset after a long run; --offset runs only
+//                                            the picture/sound runs (5 and the long one)
 //   bench_recorder scene [--listen]          the scene on $DISPLAY (used by the benchmark itself)
 //   bench_recorder record SECONDS PATH       one recording by the recorder (used by the benchmark itself)
 #include <pulse/error.h>
@@ -296,7 +298,7 @@ CliRecording recordCli(const Dirs& d, double seconds, const std::string& display
 
 struct Offsets {
   int beeps = 0, flashes = 0, paired = 0;
-  double mean = 0, min = 0, max = 0;  // ms, picture after sound > 0
+  double mean = 0, median = 0, min = 0, max = 0;  // ms, picture after sound > 0
 };
 
 // Each beep from `from` to `to` (s) with the flash nearest to it within half a second.
@@ -315,20 +317,37 @@ Offsets offsets(const std::vector<double>& beeps, const std::vector<double>& fla
   }
   o.paired = int(d.size());
   if (d.empty()) return o;
-  o.min = *std::min_element(d.begin(), d.end());
-  o.max = *std::max_element(d.begin(), d.end());
+  std::sort(d.begin(), d.end());
+  o.min = d.front();
+  o.max = d.back();
+  o.median = d.size() % 2 ? d[d.size() / 2] : (d[d.size() / 2 - 1] + d[d.size() / 2]) / 2;
   for (double v : d) o.mean += v / double(d.size());
   return o;
 }
 
-void printOffsets(const char* label, const Offsets& o) {
+// The scene's own median reaction to a beep (ms; its log's "reaction" lines), 0 when it logged none.
+double sceneReaction(const fs::path& logs) {
+  const std::string text = readFile((logs / "scene.log").string());
+  const std::regex line("reaction ([0-9.]+)");
+  std::vector<double> r;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
+    r.push_back(std::atof((*it)[1].str().c_str()));
+  if (r.empty()) return 0;
+  std::sort(r.begin(), r.end());
+  return r.size() % 2 ? r[r.size() / 2] : (r[r.size() / 2 - 1] + r[r.size() / 2]) / 2;
+}
+
+void printOffsets(const char* label, const Offsets& o, double reaction) {
   if (o.paired == 0) {
     std::printf("%s no flash within 0.5 s of any of %d beeps (%d flashes)\n", label, o.beeps, o.flashes);
     return;
   }
-  std::printf("%s picture %+.0f ms after its sound on average (min %+.0f, max %+.0f; %d of %d beeps paired, each "
-              "+-17 ms for the frame interval; target within 40)\n",
-              label, o.mean, o.min, o.max, o.paired, o.beeps);
+  // A flash whose first white frame the encoder dropped shows late: the median is the offset itself. The
+  // scene flashes some milliseconds after the beep was captured: that part is the scene's, not the recorder's.
+  std::printf("%s picture %+.0f ms after its sound (median of the flashes less the scene's own median reaction of %.0f ms; "
+              "as measured: median %+.0f, mean %+.0f, min %+.0f, max %+.0f; %d of %d beeps paired, each +-17 ms for "
+              "the frame interval; target within 15)\n",
+              label, o.median - reaction, reaction, o.median, o.mean, o.min, o.max, o.paired, o.beeps);
 }
 
 std::string ssimText(const FloorRun& f) {
@@ -349,7 +368,7 @@ void printStop(const char* label, const Recording& r) {
               label, r.stop, mb(r.diskAfter), mb(extra));
 }
 
-int driver(double seconds, bool longRun) {
+int driver(double seconds, bool longRun, bool offsetOnly) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !std::getenv("PULSE_SERVER")) {
     std::fprintf(stderr, "bench_recorder: run it under scripts/test-env.sh (make bench): no DISPLAY or PULSE_SERVER\n");
@@ -365,7 +384,7 @@ int driver(double seconds, bool longRun) {
   // 1. Against the ffmpeg command line, over the moving pattern, a tone on the loop-back device.
   Recording rec;
   FloorRun floor;
-  {
+  if (!offsetOnly) {
     Scene scene(display, false, logs);
     Tone tone(logs);
     RunOptions item1;
@@ -407,7 +426,7 @@ int driver(double seconds, bool longRun) {
   }
 
   // 3. 4K.
-  {
+  if (!offsetOnly) {
     ExtraDisplay big(3840, 2160, logs);
     if (!big.ready()) {
       std::printf("3. 4K: the 3840x2160 display did not start (see %s)\n", (logs / "xvfb4k.log").c_str());
@@ -439,7 +458,7 @@ int driver(double seconds, bool longRun) {
   fs::remove(d.out / "item3.mp4", ec);
 
   // 3b. 1080p at 60 fps on 8 CPUs, as on an 8-core machine.
-  {
+  if (!offsetOnly) {
     Scene scene(display, false, logs);
     Tone tone(logs);
     RunOptions sixty;
@@ -475,7 +494,14 @@ int driver(double seconds, bool longRun) {
     failed |= !r.ok || !beeper.ok();
     if (r.ok && beeper.ok()) {
       const std::vector<double> beeps = beepTimes(r.path), flashes = flashTimes(r.path);
-      printOffsets("5. at the start:", offsets(beeps, flashes, -1, 1e9));
+      printOffsets("5. at the start:", offsets(beeps, flashes, -1, 1e9), sceneReaction(logs));
+      if (std::getenv("SCREENTAKE_BENCH_KEEP")) {
+        std::printf("   beeps (s):");
+        for (double b : beeps) std::printf(" %.3f", b);
+        std::printf("\n   flashes (s):");
+        for (double f : flashes) std::printf(" %.3f", f);
+        std::printf("\n");
+      }
     }
   }
 
@@ -490,12 +516,13 @@ int driver(double seconds, bool longRun) {
       std::printf("   10 minutes: %ld frames of %.0f expected, CPU %.3f s per recorded second, peak memory %.0f MB\n",
                   r.file.frames, r.expected(), r.cpu / r.seconds, r.usage.maxRssMB);
       const std::vector<double> beeps = beepTimes(r.path), flashes = flashTimes(r.path);
-      printOffsets("5. first minute:", offsets(beeps, flashes, -1, 60));
-      printOffsets("5. last minute: ", offsets(beeps, flashes, r.seconds - 60, 1e9));
-      std::printf("   mean offset minute by minute (ms):");
+      const double reaction = sceneReaction(logs);
+      printOffsets("5. first minute:", offsets(beeps, flashes, -1, 60), reaction);
+      printOffsets("5. last minute: ", offsets(beeps, flashes, r.seconds - 60, 1e9), reaction);
+      std::printf("   offset minute by minute (ms, as above):");
       for (double from = 0; from + 1 < r.seconds; from += 60) {
         const Offsets o = offsets(beeps, flashes, from, from + 60);
-        if (o.paired) std::printf(" %+.0f", o.mean);
+        if (o.paired) std::printf(" %+.0f", o.median - reaction);
         else std::printf(" -");
       }
       std::printf("\n");
@@ -504,6 +531,7 @@ int driver(double seconds, bool longRun) {
     std::printf("(the 10-minute run for 4 and 5: bench_recorder --long, or SCREENTAKE_BENCH_LONG=1 make bench)\n");
   }
   std::fflush(stdout);
+  if (std::getenv("SCREENTAKE_BENCH_KEEP")) return failed ? 1 : 0;  // files and logs kept for a look
   fs::remove_all(d.out, ec);
   if (!failed) fs::remove_all(d.root, ec);
   return failed ? 1 : 0;
@@ -520,10 +548,11 @@ int main(int argc, char** argv) {
   if (mode == "record" && argc >= 4) return runRecorder(1, argv, std::atof(argv[2]), argv[3]);
   double seconds = 20;
   const char* envLong = std::getenv("SCREENTAKE_BENCH_LONG");
-  bool longRun = envLong && std::strcmp(envLong, "1") == 0;
+  bool longRun = envLong && std::strcmp(envLong, "1") == 0, offsetOnly = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--long") == 0) longRun = true;
+    else if (std::strcmp(argv[i], "--offset") == 0) offsetOnly = true;
     else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) seconds = std::atof(argv[++i]);
   }
-  return driver(seconds, longRun);
+  return driver(seconds, longRun, offsetOnly);
 }

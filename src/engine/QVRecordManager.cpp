@@ -111,7 +111,8 @@ bool QVRecordManager::startRecording() {
   EncodeManager* encoder = encodeManager();
   isWorking = true;
   timing.lock()->startDate = 0;
-  soundClock_.restart(env.now());
+  startedAt_ = env.now();
+  soundClock_.restart(startedAt_);
   soundAwaitsPictures_ = recordVideoType != QVRecordVideoTypeAudioOnly;
   handOffsDropped_ = 0;
   app->recording = true;
@@ -260,10 +261,13 @@ void QVRecordManager::stopRecording() {
   if (env.refreshStateMenuItem) env.refreshStateMenuItem();
 }
 
-double QVRecordManager::pictureTimestamp() {
+double QVRecordManager::pictureTimestamp(double takenAt) {
+  const double now = env.now();
+  const double at = takenAt > 0 && takenAt <= now ? takenAt : now;
   auto lock = timing.lock();
   const bool first = lock->startDate == 0;
-  const double t = lock->frameTimestamp(env.now());
+  // A picture taken before the start or a resume counts from it.
+  const double t = lock->frameTimestamp(std::max(at, first ? startedAt_.load() : lock->startDate));
   if (first) {
     soundClock_.restart(lock->startDate);
     soundAwaitsPictures_ = false;

@@ -355,8 +355,11 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
   std::atomic<bool> soundTail_{false};  // a stop waits for the sound up to it
   // A recording with pictures takes its sound from its first picture on: both count from that moment.
   std::atomic<bool> soundAwaitsPictures_{false};
-  // The stamp of a picture taken now (seconds into the recording); the first one starts the sound's clock.
-  double pictureTimestamp();
+  std::atomic<double> startedAt_{0};  // system-clock time of the last start
+  // The stamp (seconds into the recording) of a picture taken at `takenAt` on the system clock (0: now): its
+  // capture, not its processing, so that it meets the sound captured with it. The first one starts the
+  // sound's clock.
+  double pictureTimestamp(double takenAt);
   std::condition_variable soundTailArrived_;
   double lastSoundArrival_ = 0;  // under soundMutex_
   uint64_t soundFillGeneration_ = 0;

@@ -91,7 +91,7 @@ void QVRecordManager::screenFramePath(const SampleBufferRef& sampleBuffer) {
   AppDelegate* app = shared();
   if (!compositor_) compositor_ = std::make_unique<compositor::FrameCompositor>();
 
-  const double t = pictureTimestamp();
+  const double t = pictureTimestamp(sampleBuffer->presentationTime);
 
   compositor::FrameInputs in;
   if (env.frameSettings) env.frameSettings(in);
@@ -181,11 +181,12 @@ void QVRecordManager::cameraFramePath(const SampleBufferRef& sampleBuffer) {
     encoder->fps = app->fps.load();
   }
   QImage picture = compositor::FrameCompositor::imageFromPixelBuffer(mirrored);
-  dispatch::main().async(whileAlive([this, picture, mirrored] {
+  const double takenAt = sampleBuffer->presentationTime;
+  dispatch::main().async(whileAlive([this, picture, mirrored, takenAt] {
     const bool cameraMode = recordVideoType == QVRecordVideoTypeCamera;
     if (env.showCameraPicture) env.showCameraPicture(picture, cameraMode);
     if (cameraMode && isRecordingStatus(status)) {
-      const double t = pictureTimestamp();
+      const double t = pictureTimestamp(takenAt);
       VIDEO_PACKET packet = packetFor(mirrored);
       encodeManager()->encoderPushVideo(&packet, t * 1000.0);
       sendDuration();

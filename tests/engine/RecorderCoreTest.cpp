@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include "engine/EncodeManager.h"
 #include "engine/QVRecordManager.h"
+#include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "state/AppDelegate.h"
@@ -528,6 +530,8 @@ namespace {
 
 // libMediaEncoder as the routing sees it: pushes counted, the encoded time set by the test.
 struct RoutingLibrary {
+  std::mutex stampsMutex;
+  std::vector<int64_t> videoStamps;  // ms, as pushed
   std::atomic<int> videoPushes{0};
   std::atomic<int> audioPushes{0};
   std::atomic<int64_t> encodedMs{0};
@@ -550,7 +554,11 @@ EncoderLibraryCalls routingCalls() {
   c.apiEncoderSetLimitTime = [](MediaEncoder*, int32_t) { return 1; };
   c.apiEncoderSetLimitSize = [](MediaEncoder*, int32_t) { return 1; };
   c.apiEncoderEncode = [](MediaEncoder*) { return routingLibrary->encodeResult.load(); };
-  c.apiEncoderPushVideo = [](MediaEncoder*, const VIDEO_PACKET*, int64_t) {
+  c.apiEncoderPushVideo = [](MediaEncoder*, const VIDEO_PACKET*, int64_t pts) {
+    {
+      std::lock_guard<std::mutex> lock(routingLibrary->stampsMutex);
+      routingLibrary->videoStamps.push_back(pts);
+    }
     ++routingLibrary->videoPushes;
     return 0;
   };
@@ -691,6 +699,47 @@ TEST_F(AudioDevicesTest, ScreenFramesWaitingForTheMainThreadAreBoundedInBytes) {
     deliver(3);
     testenv::runMainLoop(0.05);
     EXPECT_EQ(lib.videoPushes.load(), fit + 3) << "the main thread caught up: frames go through again";
+    recorder.status = QVRecordStatusStopped;
+    encoder->stopEncoderEncode();
+  }
+  routingLibrary = nullptr;
+}
+
+// Pictures handed over late and together (a busy capture queue) keep the times they were taken at, so that
+// they meet the sound taken with them; one without a time of capture is stamped as it is handled.
+TEST_F(AudioDevicesTest, PicturesAreStampedWhenTakenNotWhenHandled) {
+  testenv::ensureGuiApplication();
+  install({F::input(2, "Built-in Microphone", "mic"), F::loopback(30), F::output(20, "Built-in Output", "out")});
+  RoutingLibrary lib;
+  routingLibrary = &lib;
+  {
+    QVRecordManager recorder;
+    recorder.setEncodeManager(std::make_unique<EncodeManager>(routingCalls()));
+    EncodeManager* encoder = recorder.encodeManager();
+    encoder->startEncoderEncode();
+    ASSERT_TRUE(encoder->isWorking.load());
+    recorder.recordVideoType = QVRecordVideoTypeArea;
+    recorder.recordAudioType = QVRecordAudioTypeNone;
+    recorder.status = QVRecordStatusRecording;
+    recorder.setScreen(std::nullopt);
+    recorder.setCaptureRect(Rect{0, 0, 64, 48});
+    recorder.captureScreenOutput = std::make_shared<capture::VideoDataOutput>();
+    recorder.screenConnection = std::make_shared<capture::CaptureConnection>(capture::MediaType::Video, nullptr,
+                                                                             recorder.captureScreenOutput.get());
+    const double now = foundation::monotonicNow();
+    for (double takenAt : {now - 0.3, now - 0.2, now - 0.1, 0.0}) {
+      auto frame = std::make_shared<capture::SampleBuffer>();
+      frame->imageBuffer = std::make_shared<capture::PixelBuffer>(64, 48);
+      frame->presentationTime = takenAt;
+      recorder.captureOutput(recorder.captureScreenOutput.get(), frame, recorder.screenConnection.get());
+    }
+    testenv::runMainLoop(0.05);
+    std::lock_guard<std::mutex> lock(lib.stampsMutex);
+    ASSERT_EQ(lib.videoStamps.size(), 4u);
+    EXPECT_EQ(lib.videoStamps[0], 0);
+    EXPECT_NEAR(lib.videoStamps[1], 100, 1);
+    EXPECT_NEAR(lib.videoStamps[2], 200, 1);
+    EXPECT_GE(lib.videoStamps[3], 300) << "handled after the others were taken";
     recorder.status = QVRecordStatusStopped;
     encoder->stopEncoderEncode();
   }
