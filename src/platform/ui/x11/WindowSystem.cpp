@@ -136,6 +136,10 @@ void flush() {
   if (xcb_connection_t* c = connection()) xcb_flush(c);
 }
 
+void sync() {
+  if (xcb_connection_t* c = connection()) std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
 }  // namespace ui::x11
 
 namespace ui::x11 {

@@ -40,5 +40,7 @@ std::vector<uint64_t> stackingOrder();
 bool holdPointer(uint64_t window);
 void releasePointer();
 void flush();
+// Flushes and waits until the server has handled every request sent so far (one round trip).
+void sync();
 
 }  // namespace ui::x11
