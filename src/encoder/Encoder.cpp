@@ -123,6 +123,7 @@ class Session {
   size_t videoBudget_ = 0;       // bytes of frames that may wait
   size_t videoQueuedBytes_ = 0;  // bytes of frames waiting or being copied in
   int64_t lastStampMs_ = INT64_MIN;
+  int64_t lastDroppedMs_ = INT64_MIN;  // the latest stamp of a frame dropped at its push
   int64_t maxJumpMs_ = INT64_MAX;
   int64_t maxStampMs_ = kMaxStampMs;
   int videoInFlight_ = 0;
@@ -341,6 +342,7 @@ int Session::pushVideo(const VIDEO_PACKET* p, int64_t ptsMs) {
     const bool empty = videoQueue_.empty() && videoInFlight_ == 0;
     if (videoQueue_.size() + videoInFlight_ >= videoCapacity_ || (!empty && videoQueuedBytes_ + need > videoBudget_)) {
       framesDropped_++;
+      lastDroppedMs_ = std::max(lastDroppedMs_, ptsMs);
       return 1;
     }
     lastStampMs_ = std::max(lastStampMs_, ptsMs);
@@ -542,6 +544,19 @@ void Session::videoLoop() {
     std::lock_guard<std::mutex> lock(videoMutex_);
     // The pool keeps buffers of the set size: a larger frame's buffer goes.
     if (f.capacity <= size_t{4} * s_.imageWidth * s_.imageHeight) framePool_.push_back(std::move(f));
+  }
+  // Frames dropped after the last one that went in (the encoder behind at the end): the last picture goes in
+  // again at the stamp of the last of them, so that the picture lasts as long as the recording. Not after a
+  // recording the writer ended (a full disk): the file keeps what came before.
+  if (ok && !abort_ && !writer_->failed() && !writer_->refusal() && lastPts != INT64_MIN) {
+    int64_t tailMs;
+    {
+      std::lock_guard<std::mutex> lock(videoMutex_);
+      tailMs = lastDroppedMs_;
+    }
+    const int64_t tail = tailMs == INT64_MIN ? INT64_MIN : av_rescale_q(tailMs, kMs, venc_->time_base);
+    if (tail > lastPts && av_frame_make_writable(yuv) >= 0)
+      submitVideo(yuv, pkt, tail, writer_->wantKeyFrame(tailMs), lastPts);
   }
   if (ok && !abort_ && !writer_->failed() && avcodec_send_frame(venc_, nullptr) >= 0) receivePackets(venc_, pkt, true);
   writer_->videoEnded();

@@ -681,12 +681,13 @@ TEST(MediaEncoder, CloseWithoutTrailersKeepsTheFile) {
   EXPECT_GT(info.length(), 0.5);
 }
 
-// Frames pushed faster than the encoder can take them are dropped, counted and the count logged at close.
+// Frames pushed faster than the encoder can take them are dropped, counted and the count logged at close; when
+// the last ones were dropped, the last picture lasts up to them, so the picture still lasts the recording.
 TEST(MediaEncoder, FullQueueDropsAndCountsFrames) {
   const std::string path = folder("drops") + "/fast.mp4";
   std::vector<uint8_t> px;
   recording::fillFrame(px, 1920, 1080, 0, true, 0);
-  int drops = 0, queued = 0;
+  int drops = 0, queued = 0, lastRc = 0;
   StderrCapture capture;
   {
     MediaEncoder* h = apiEncoderCreate();
@@ -703,6 +704,7 @@ TEST(MediaEncoder, FullQueueDropsAndCountsFrames) {
       int rc = apiEncoderPushVideo(h, &p, i * 33);
       if (rc == 1) drops++;
       if (rc == 0) queued++;
+      lastRc = rc;
     }
     apiEncodePushVideoTrailer(h);
     apiEncodePushAudioTrailer(h);
@@ -715,7 +717,8 @@ TEST(MediaEncoder, FullQueueDropsAndCountsFrames) {
   EXPECT_NE(err.find("150 frames pushed, " + std::to_string(drops) + " dropped"), std::string::npos) << err;
   const mediaprobe::Info info = mediaprobe::probe(path);
   ASSERT_TRUE(info.opened);
-  EXPECT_EQ(info.video()->packets, queued);
+  EXPECT_EQ(info.video()->packets, queued + (lastRc == 1 ? 1 : 0)) << "the last picture again, where the last was dropped";
+  EXPECT_NEAR(info.video()->span, 150 * 0.033, 0.034);
 }
 
 // The finished MP4-family file keeps every frame, the last one with its duration, and seeks.
@@ -978,10 +981,11 @@ TEST(MediaEncoder, QueueOfLargeFramesIsBoundedInBytes) {
   ASSERT_EQ(apiEncoderEncode(h), 0);
   std::vector<uint8_t> px;
   recording::fillFrame(px, 4096, 4096, 0, true, 0);  // 64 MB a frame
-  int drops = 0;
+  int drops = 0, lastRc = 0;
   for (int i = 0; i < 12; i++) {
     VIDEO_PACKET p{MEDIA_ENCODER_PIXEL_FORMAT_BGRA, 4096, 4096, 4096 * 4, px.data(), int32_t(px.size()), 0};
-    if (apiEncoderPushVideo(h, &p, i * 33) == 1) drops++;
+    lastRc = apiEncoderPushVideo(h, &p, i * 33);
+    if (lastRc == 1) drops++;
   }
   apiEncodePushVideoTrailer(h);
   apiEncodePushAudioTrailer(h);
@@ -989,7 +993,7 @@ TEST(MediaEncoder, QueueOfLargeFramesIsBoundedInBytes) {
   apiEncoderClose(h);
   // About 128 MB may wait (two of these frames); twelve pushed back to back cannot all be taken.
   EXPECT_GE(drops, 3);
-  EXPECT_EQ(mediaprobe::decodeVideo(path).frames, 12 - drops);
+  EXPECT_EQ(mediaprobe::decodeVideo(path).frames, 12 - drops + (lastRc == 1 ? 1 : 0));
 }
 
 // Capture stamps are uneven (a frame 39 ms after the one before, the next 41 ms): each frame keeps its own
