@@ -371,9 +371,9 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
   static constexpr size_t kHandOffBudget = size_t{128} << 20;
   std::shared_ptr<std::atomic<size_t>> handOffBytes_ = std::make_shared<std::atomic<size_t>>(0);
   std::atomic<uint64_t> handOffsDropped_{0};
-  // The handed-off frames, oldest first: each hand-off queues one main-queue task that pushes the oldest
-  // one, and a stop pushes those stamped up to its moment before it finishes the file (the tasks still queued
-  // then would find the encoder idle).
+  // The handed-off frames of the recording (screen frames, or a camera recording's), oldest first: each
+  // hand-off queues one main-queue task that pushes the oldest one, and a stop pushes those stamped up to its
+  // moment before it finishes the file (the tasks still queued then would find the encoder idle).
   struct HeldFrame {
     capture::PixelBufferRef buffer;
     double t = 0;                // seconds into the recording
@@ -382,8 +382,8 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
   std::mutex heldFramesMutex_;
   std::deque<HeldFrame> heldFrames_;  // under heldFramesMutex_
   void pushOldestHeldFrame();
-  // At a stop (main thread): the screen frame in flight is handed off, the frames stamped up to `upTo` are
-  // pushed and the later ones dropped.
+  // At a stop (main thread): the frames in flight on the capture queues are handed off, the frames stamped up
+  // to `upTo` are pushed and the later ones dropped.
   void pushHeldFramesUpTo(double upTo);
   uint64_t deviceWatchGeneration_ = 0;
   uint64_t deviceWatchCounter_ = 0;
