@@ -202,6 +202,7 @@ struct Recording {
   double fps = kFps;
   double cpu = 0, stop = 0, idleCpu = 0, idleClosedCpu = 0;
   std::string idleThreads, idleClosedThreads;  // where the idle CPU went, by thread
+  std::string recordingThreads;                 // where the CPU went while recording (before the stop)
   double sizeBefore = 0, diskBefore = 0, diskPeak = 0, diskAfter = 0;
   long grabbed = 0, grabDropped = 0, queueDropped = 0, encoderDropped = -1;
   std::string preset = "?";
@@ -256,6 +257,7 @@ Recording record(const Dirs& d, const std::string& name, double seconds, const s
   r.idleCpu = field(result, "idle");
   r.idleClosedCpu = field(result, "idleClosed");
   std::smatch t;
+  if (std::regex_search(result, t, std::regex("RECORDING_THREADS ([^\n]*)"))) r.recordingThreads = t[1].str();
   if (std::regex_search(result, t, std::regex("IDLE_THREADS ([^\n]*)"))) r.idleThreads = t[1].str();
   if (std::regex_search(result, t, std::regex("IDLE_CLOSED_THREADS ([^\n]*)"))) r.idleClosedThreads = t[1].str();
   std::smatch m;
@@ -392,6 +394,7 @@ int driver(double seconds, bool longRun, const std::set<std::string>& items, int
                   "expected in the file (grabbed %ld, grab missed %ld, encoder dropped %ld), peak memory %.0f MB, preset %s\n",
                   rec.cpu / seconds, 1000 * rec.cpu / double(std::max(1L, rec.file.frames)), rec.file.frames, rec.expected(), rec.grabbed, rec.grabDropped + rec.queueDropped,
                   rec.encoderDropped, rec.usage.maxRssMB, rec.preset.c_str());
+      std::printf("   CPU s by thread while recording: %s\n", rec.recordingThreads.c_str());
       if (want("1"))
         std::printf("   idle after the stop: CPU %.3f s over %.0f s (target 0) with the sound session open for the level "
                   "meter, as a record panel keeps it (%s); %.3f s with it closed, as in the home view (%s)\n",
@@ -411,10 +414,11 @@ int driver(double seconds, bool longRun, const std::set<std::string>& items, int
     }
     if (!want("2")) {
     } else if (floor.ok && rec.ok)
-      std::printf("2. x264 floor (%s, %.0f kbit/s, same threads, the scene's pictures in YUV 4:2:0): CPU %.3f s "
-                  "per second, %d of %d pictures too late, %s; recorder = %.2f x floor (target 1.05)\n",
-                  rec.preset.c_str(), kKbps, floor.cpuPerSecond, floor.late, floor.frames, ssimText(floor).c_str(),
-                  rec.cpu / seconds / floor.cpuPerSecond);
+      std::printf("2. x264 floor (%s, %.0f kbit/s, %d threads, rc-lookahead %d, sync-lookahead 0: as the library "
+                  "opens it; the scene's pictures in YUV 4:2:0): CPU %.3f s per second, %d of %d pictures too late, "
+                  "%s; recorder = %.2f x floor (target 1.05)\n",
+                  rec.preset.c_str(), kKbps, floor.threads, floor.lookahead, floor.cpuPerSecond, floor.late,
+                  floor.frames, ssimText(floor).c_str(), rec.cpu / seconds / floor.cpuPerSecond);
     else
       std::printf("2. x264 floor: no pictures or no x264\n");
   }

@@ -1,5 +1,6 @@
 #include "Encoder.h"
 
+#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -38,15 +39,17 @@ constexpr double kMinFps = 1, kMaxFps = 240;
 // Stamps beyond this are refused whatever the container (time arithmetic stays far from overflow).
 constexpr int64_t kMaxStampMs = int64_t(1) << 40;
 constexpr size_t kVideoQueueBytes = 128u << 20;
-constexpr int kReadyFrames = 3;
+constexpr int kReadyFrames = 4;  // one of them is the encoder's last picture, kept for the fills at a cut
 constexpr int kCopyHelpers = 2;  // with the pushing thread, a 1080p frame copy takes under a millisecond
 constexpr int kMaxAudioQueueSeconds = 60;
 
 // Encoding threads are batch work: woken by a push they must not preempt the pushing thread (the
 // recorder's main thread), which would otherwise wait out a frame's conversion inside its push.
-void markBatchThread() {
+// Named too, so that a profile or top -H tells them apart (threads they start take the name).
+void markBatchThread(const char* name) {
   sched_param param{};
   sched_setscheduler(0, SCHED_BATCH, &param);
+  pthread_setname_np(pthread_self(), name);
 }
 
 void storeMax(std::atomic<int64_t>& a, int64_t v) {
@@ -184,17 +187,12 @@ int Session::openVideoEncoder(const AVOutputFormat* ofmt) {
   venc_->color_trc = AVCOL_TRC_BT709;
   if (ofmt->flags & AVFMT_GLOBALHEADER) venc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* opts = nullptr;
-  PresetChoice choice = choosePreset(venc_->width, venc_->height, fps, usableCores());
-  EncoderDelay delay = limitDelay(choice.preset, choice.threads, fps);
-  // Fewer threads than the choice counted on: the preset is chosen again for them.
-  if (delay.threads < choice.threads) {
-    choice = choosePreset(venc_->width, venc_->height, fps, delay.threads);
-    delay = limitDelay(choice.preset, choice.threads, fps);
-  }
+  const X264Setup setup = x264Setup(venc_->width, venc_->height, fps, usableCores());
+  const PresetChoice& choice = setup.choice;
+  const EncoderDelay& delay = setup.delay;
   av_dict_set(&opts, "preset", choice.preset, 0);
   av_dict_set(&opts, "forced-idr", "1", 0);
-  const std::string params = "sync-lookahead=0:rc-lookahead=" + std::to_string(delay.lookahead);
-  av_dict_set(&opts, "x264-params", params.c_str(), 0);
+  av_dict_set(&opts, "x264-params", setup.params().c_str(), 0);
   venc_->thread_count = delay.threads;
   log("%s: %dx%d at %.3g fps, x264 preset \"%s\" on %d threads (%d frames held)", s_.path.c_str(), venc_->width,
       venc_->height, fps, choice.preset, delay.threads, delay.frames);
@@ -245,7 +243,7 @@ int Session::start() {
   // x264 starts its threads when it opens: opened from a batch thread, they are batch threads too.
   if (video)
     std::thread([&] {
-      markBatchThread();
+      markBatchThread("x264");
       rc = openVideoEncoder(ofmt);
     }).join();
   if (video && rc < 0) {
@@ -516,7 +514,7 @@ bool Session::wrapQueued(Frame& f, AVFrame* picture) {
 }
 
 void Session::videoLoop() {
-  markBatchThread();
+  markBatchThread("VideoEncoder");
   // `shown`: a reference to the picture handed to the encoder last. A queued 4:2:0 frame goes to the encoder
   // as it is (x264 copies it in; its buffer returns to the pool when the last reference goes); a BGRA frame
   // is scaled into `scaled`.
@@ -644,7 +642,7 @@ void Session::sendAudio(AVAudioFifo* fifo, AVFrame* frame, AVPacket* pkt, int sa
 }
 
 void Session::audioLoop() {
-  markBatchThread();
+  markBatchThread("SoundEncoder");
   AVChannelLayout inLayout;
   av_channel_layout_default(&inLayout, s_.sourceChannels);
   SwrContext* swr = nullptr;
