@@ -496,6 +496,35 @@ TEST_F(SelectionEndToEnd, SnappedWindowIsRecordedWholeWhenCoveredAndFollowedWhen
   }
 }
 
+// The first pointer move on a new overlay picks the window under it, also when it goes back to where the pointer
+// last was on one of the program's windows: the toolkit drops a move to the place it saw last, and it saw none of
+// the moves over other programs in between (as after a window recording, the pointer moved away and back).
+TEST_F(SelectionEndToEnd, TheFirstMoveOnANewOverlayPicksTheWindowUnderIt) {
+  const auto pattern = showPattern();
+  for (unsigned long source : {QVRecordVideoTypeWindow, QVRecordVideoTypeArea}) {
+    SCOPED_TRACE(source == QVRecordVideoTypeWindow ? "window source" : "area source");
+    // The pointer rests on the pattern on one overlay, which closes; the pointer goes over the bare desktop.
+    openOverlays(QVRecordVideoTypeWindow);
+    pointerTo(300, 200);
+    ASSERT_TRUE(loopUntil([&] { return app->selectedWindowNumber == static_cast<long>(pattern->id()); }, 3));
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(loopUntil([&] { return recorder->recordWindowControllerArray.empty(); }, 3));
+    pointerTo(1500, 900);
+    testenv::runMainLoop(0.3);
+    openOverlays(source);
+    ASSERT_TRUE(overlay());
+    EXPECT_TRUE(loopUntil([&] { return app->selectedWindowNumber == 0; }, 2)) << "the bare desktop under the pointer";
+    // One move, back to where the pointer was.
+    pointerTo(300, 200);
+    EXPECT_TRUE(loopUntil([&] { return app->selectedWindowNumber == static_cast<long>(pattern->id()); }, 3))
+        << "the move was lost: " << app->selectedWindowNumber.load();
+    EXPECT_EQ(overlay()->recordScreenView()->contentRect, points(ui::Rect(200, 1080 - 390, 320, 240)));
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(loopUntil([&] { return recorder->recordWindowControllerArray.empty(); }, 3));
+    pointerTo(1500, 900);
+  }
+}
+
 // A window of odd size: the recorder rounds its bounds down to even pixels, and the size label says so before
 // the click.
 TEST_F(SelectionEndToEnd, TheWindowSizeLabelReadsTheRecordedSize) {
@@ -503,9 +532,6 @@ TEST_F(SelectionEndToEnd, TheWindowSizeLabelReadsTheRecordedSize) {
   odd.show();
   ASSERT_TRUE(testenv::waitFor([] { return (screenPixel(450, 300) & 0xffffff) == 0x3070d0; }));
   openOverlays(QVRecordVideoTypeWindow);
-  // The pointer moves on the overlay as a user's does: in more than one step.
-  pointerTo(310, 210);
-  testenv::runMainLoop(0.3);
   pointerTo(300, 200);
   testenv::runMainLoop(0.3);
   ASSERT_EQ(app->selectedWindowNumber, static_cast<long>(odd.id()));
