@@ -357,7 +357,7 @@ TEST_F(SelectionEndToEnd, TheRecordBarStaysOnTheSelectionsScreen) {
       {"at the right edge", 1780, 400, 1919, 600, false, nullptr},
       {"at the top edge", 700, 0, 900, 150, false, nullptr},
       {"at the bottom edge", 700, 950, 900, 1079, false, "baratbottomedge"},
-      {"narrow in the bottom-left corner", 0, 1000, 70, 1079, false, "barinbottomleftcorner"},
+      {"narrow in the bottom-left corner", 0, 930, 70, 1079, false, "barinbottomleftcorner"},
       {"narrow at the left edge of the second screen", 960, 400, 1030, 600, true, "baratsecondscreen"},
   };
   const double k = testenv::screenScale();
@@ -399,13 +399,16 @@ TEST_F(SelectionEndToEnd, TheRecordBarStaysOnTheSelectionsScreen) {
     const QRect onRoot(at.x, at.y, static_cast<int>(std::lround(bar->width() * k)), static_cast<int>(std::lround(bar->height() * k)));
     EXPECT_TRUE(screen.contains(onRoot)) << "the bar at " << onRoot.x() << "," << onRoot.y() << " " << onRoot.width() << "x"
                                          << onRoot.height();
-    // The display shows the bar's grey there (over the veil): near its top-left corner, left of the label.
-    const QRgb p = screenPixel(std::clamp(onRoot.x() + 6, 0, 1919), std::clamp(onRoot.y() + 6, 0, 1079));
-    EXPECT_TRUE(std::abs(qRed(p) - qBlue(p)) < 30 && qRed(p) > 80 && qRed(p) < 180) << "no bar on the display: " << std::hex << p;
+    // The display shows the bar there: its white label and buttons.
+    const windowserver::Image shown = windowserver::imageOfScreenRect({0, 0, 1920, 1080});
+    ASSERT_FALSE(shown.isNull());
+    int white = 0;
+    for (int y = std::max(0, onRoot.top()); y <= std::min(1079, onRoot.bottom()); ++y)
+      for (int x = std::max(0, onRoot.left()); x <= std::min(1919, onRoot.right()); ++x)
+        if (qRed(shown.pixel(x, y)) > 220 && qGreen(shown.pixel(x, y)) > 220 && qBlue(shown.pixel(x, y)) > 220) ++white;
+    EXPECT_GT(white, 20) << "no bar on the display";
     if (c.picture) {
-      const windowserver::Image shown = windowserver::imageOfScreenRect({0, 0, 1920, 1080});
-      ASSERT_FALSE(shown.isNull());
-      const QRect around = QRect(c.x0 - 160, c.y0 - 80, c.x1 - c.x0 + 320, c.y1 - c.y0 + 160).intersected(QRect(0, 0, 1920, 1080));
+      const QRect around = QRect(c.x0 - 360, c.y0 - 120, c.x1 - c.x0 + 720, c.y1 - c.y0 + 240).intersected(QRect(0, 0, 1920, 1080));
       uitest::savePng(QImage(shown.data.data(), shown.width, shown.height, static_cast<qsizetype>(shown.bytesPerRow),
                              QImage::Format_ARGB32_Premultiplied)
                           .copy(around),
@@ -496,6 +499,35 @@ TEST_F(SelectionEndToEnd, SnappedWindowIsRecordedWholeWhenCoveredAndFollowedWhen
   }
 }
 
+// The first pointer move on a new overlay picks the window under it, also when it goes back to where the pointer
+// last was on one of the program's windows: the toolkit drops a move to the place it saw last, and it saw none of
+// the moves over other programs in between (as after a window recording, the pointer moved away and back).
+TEST_F(SelectionEndToEnd, TheFirstMoveOnANewOverlayPicksTheWindowUnderIt) {
+  const auto pattern = showPattern();
+  for (unsigned long source : {QVRecordVideoTypeWindow, QVRecordVideoTypeArea}) {
+    SCOPED_TRACE(source == QVRecordVideoTypeWindow ? "window source" : "area source");
+    // The pointer rests on the pattern on one overlay, which closes; the pointer goes over the bare desktop.
+    openOverlays(QVRecordVideoTypeWindow);
+    pointerTo(300, 200);
+    ASSERT_TRUE(loopUntil([&] { return app->selectedWindowNumber == static_cast<long>(pattern->id()); }, 3));
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(loopUntil([&] { return recorder->recordWindowControllerArray.empty(); }, 3));
+    pointerTo(1500, 900);
+    testenv::runMainLoop(0.3);
+    openOverlays(source);
+    ASSERT_TRUE(overlay());
+    EXPECT_TRUE(loopUntil([&] { return app->selectedWindowNumber == 0; }, 2)) << "the bare desktop under the pointer";
+    // One move, back to where the pointer was.
+    pointerTo(300, 200);
+    EXPECT_TRUE(loopUntil([&] { return app->selectedWindowNumber == static_cast<long>(pattern->id()); }, 3))
+        << "the move was lost: " << app->selectedWindowNumber.load();
+    EXPECT_EQ(overlay()->recordScreenView()->contentRect, points(ui::Rect(200, 1080 - 390, 320, 240)));
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(loopUntil([&] { return recorder->recordWindowControllerArray.empty(); }, 3));
+    pointerTo(1500, 900);
+  }
+}
+
 // A window of odd size: the recorder rounds its bounds down to even pixels, and the size label says so before
 // the click.
 TEST_F(SelectionEndToEnd, TheWindowSizeLabelReadsTheRecordedSize) {
@@ -503,9 +535,6 @@ TEST_F(SelectionEndToEnd, TheWindowSizeLabelReadsTheRecordedSize) {
   odd.show();
   ASSERT_TRUE(testenv::waitFor([] { return (screenPixel(450, 300) & 0xffffff) == 0x3070d0; }));
   openOverlays(QVRecordVideoTypeWindow);
-  // The pointer moves on the overlay as a user's does: in more than one step.
-  pointerTo(310, 210);
-  testenv::runMainLoop(0.3);
   pointerTo(300, 200);
   testenv::runMainLoop(0.3);
   ASSERT_EQ(app->selectedWindowNumber, static_cast<long>(odd.id()));
