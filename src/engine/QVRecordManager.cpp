@@ -52,6 +52,7 @@ double RecordTiming::recordedAt(double now, bool paused) const {
 
 void RecordTiming::pause(double now) {
   if (startDate != 0) fileTimes.push_back(now - startDate);
+  paused = true;
 }
 
 QVRecordManager::QVRecordManager() {
@@ -273,10 +274,12 @@ void QVRecordManager::stopRecording() {
   if (env.refreshStateMenuItem) env.refreshStateMenuItem();
 }
 
-double QVRecordManager::pictureTimestamp(double takenAt) {
+std::optional<double> QVRecordManager::pictureTimestamp(double takenAt) {
   const double now = env.now();
   const double at = takenAt > 0 && takenAt <= now ? takenAt : now;
   auto lock = timing.lock();
+  // Stamped now, the paused stretch would count twice: the picture would leap ahead of the sound.
+  if (lock->paused) return std::nullopt;
   const bool first = lock->startDate == 0;
   // A picture taken before the start or a resume counts from it.
   const double t = lock->frameTimestamp(std::max(at, first ? startedAt_.load() : lock->startDate));

@@ -103,19 +103,25 @@ struct RecordTiming {
   std::vector<int64_t> onScreenWindows;
   std::vector<int64_t> exceptWinodwArray;
   bool hasWindowLists = false;
+  // Between a pause and the resume: a frame whose path began before the pause is not stamped.
+  bool paused = false;
   // Click ring: isCursorClick, cursorEffectWidth, cursorCenter
   compositor::ClickState click;
 
   // A frame's time in the recording, seconds, paused stretches left out. The first frame starts the clock.
   double frameTimestamp(double now);
   void pause(double now);
-  void resume(double now) { startDate = now; }
+  void resume(double now) {
+    startDate = now;
+    paused = false;
+  }
   // The time in the recording at `now` without starting the clock (0 before the first frame); `paused`: the
   // recorded stretches only.
   double recordedAt(double now, bool paused) const;
   void reset() {
     startDate = 0;
     fileTimes.clear();
+    paused = false;
   }
 };
 
@@ -362,8 +368,8 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
   std::atomic<double> startedAt_{0};  // system-clock time of the last start
   // The stamp (seconds into the recording) of a picture taken at `takenAt` on the system clock (0: now): its
   // capture, not its processing, so that it meets the sound captured with it. The first one starts the
-  // sound's clock.
-  double pictureTimestamp(double takenAt);
+  // sound's clock. None once a pause has begun (the frame path read the status before it).
+  std::optional<double> pictureTimestamp(double takenAt);
   std::condition_variable soundTailArrived_;
   double lastSoundArrival_ = 0;  // under soundMutex_
   uint64_t soundFillGeneration_ = 0;

@@ -91,7 +91,9 @@ void QVRecordManager::screenFramePath(const SampleBufferRef& sampleBuffer) {
   AppDelegate* app = shared();
   if (!compositor_) compositor_ = std::make_unique<compositor::FrameCompositor>();
 
-  const double t = pictureTimestamp(sampleBuffer->presentationTime);
+  const std::optional<double> stamp = pictureTimestamp(sampleBuffer->presentationTime);
+  if (!stamp) return;
+  const double t = *stamp;
 
   compositor::FrameInputs in;
   if (env.frameSettings) env.frameSettings(in);
@@ -218,11 +220,12 @@ void QVRecordManager::cameraFramePath(const SampleBufferRef& sampleBuffer) {
   QImage picture = compositor::FrameCompositor::imageFromPixelBuffer(mirrored);
   // A camera recording's frame is stamped as it is taken and held for the main thread like a screen frame,
   // so that one still waiting at a stop goes into the file too.
-  const bool recorded = recordVideoType == QVRecordVideoTypeCamera && isRecordingStatus(status);
+  const std::optional<double> t =
+      recordVideoType == QVRecordVideoTypeCamera && isRecordingStatus(status) ? pictureTimestamp(sampleBuffer->presentationTime) : std::nullopt;
+  const bool recorded = t.has_value();
   if (recorded) {
-    const double t = pictureTimestamp(sampleBuffer->presentationTime);
     std::lock_guard<std::mutex> lock(heldFramesMutex_);
-    heldFrames_.push_back({mirrored, t, nullptr});
+    heldFrames_.push_back({mirrored, *t, nullptr});
   }
   dispatch::main().async(whileAlive([this, picture, recorded] {
     if (env.showCameraPicture) env.showCameraPicture(picture, recordVideoType == QVRecordVideoTypeCamera);

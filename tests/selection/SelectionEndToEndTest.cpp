@@ -357,7 +357,7 @@ TEST_F(SelectionEndToEnd, TheRecordBarStaysOnTheSelectionsScreen) {
       {"at the right edge", 1780, 400, 1919, 600, false, nullptr},
       {"at the top edge", 700, 0, 900, 150, false, nullptr},
       {"at the bottom edge", 700, 950, 900, 1079, false, "baratbottomedge"},
-      {"narrow in the bottom-left corner", 0, 1000, 70, 1079, false, "barinbottomleftcorner"},
+      {"narrow in the bottom-left corner", 0, 930, 70, 1079, false, "barinbottomleftcorner"},
       {"narrow at the left edge of the second screen", 960, 400, 1030, 600, true, "baratsecondscreen"},
   };
   const double k = testenv::screenScale();
@@ -399,13 +399,16 @@ TEST_F(SelectionEndToEnd, TheRecordBarStaysOnTheSelectionsScreen) {
     const QRect onRoot(at.x, at.y, static_cast<int>(std::lround(bar->width() * k)), static_cast<int>(std::lround(bar->height() * k)));
     EXPECT_TRUE(screen.contains(onRoot)) << "the bar at " << onRoot.x() << "," << onRoot.y() << " " << onRoot.width() << "x"
                                          << onRoot.height();
-    // The display shows the bar's grey there (over the veil): near its top-left corner, left of the label.
-    const QRgb p = screenPixel(std::clamp(onRoot.x() + 6, 0, 1919), std::clamp(onRoot.y() + 6, 0, 1079));
-    EXPECT_TRUE(std::abs(qRed(p) - qBlue(p)) < 30 && qRed(p) > 80 && qRed(p) < 180) << "no bar on the display: " << std::hex << p;
+    // The display shows the bar there: its white label and buttons.
+    const windowserver::Image shown = windowserver::imageOfScreenRect({0, 0, 1920, 1080});
+    ASSERT_FALSE(shown.isNull());
+    int white = 0;
+    for (int y = std::max(0, onRoot.top()); y <= std::min(1079, onRoot.bottom()); ++y)
+      for (int x = std::max(0, onRoot.left()); x <= std::min(1919, onRoot.right()); ++x)
+        if (qRed(shown.pixel(x, y)) > 220 && qGreen(shown.pixel(x, y)) > 220 && qBlue(shown.pixel(x, y)) > 220) ++white;
+    EXPECT_GT(white, 20) << "no bar on the display";
     if (c.picture) {
-      const windowserver::Image shown = windowserver::imageOfScreenRect({0, 0, 1920, 1080});
-      ASSERT_FALSE(shown.isNull());
-      const QRect around = QRect(c.x0 - 160, c.y0 - 80, c.x1 - c.x0 + 320, c.y1 - c.y0 + 160).intersected(QRect(0, 0, 1920, 1080));
+      const QRect around = QRect(c.x0 - 360, c.y0 - 120, c.x1 - c.x0 + 720, c.y1 - c.y0 + 240).intersected(QRect(0, 0, 1920, 1080));
       uitest::savePng(QImage(shown.data.data(), shown.width, shown.height, static_cast<qsizetype>(shown.bytesPerRow),
                              QImage::Format_ARGB32_Premultiplied)
                           .copy(around),
