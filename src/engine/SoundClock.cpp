@@ -88,13 +88,18 @@ capture::SampleBufferRef SoundClock::align(const capture::SampleBufferRef& buffe
   }
   if (early + cut >= frames) return nullptr;
   const size_t kept = frames - early - cut;
+  // A stamp past the end of the sound before it: the source lost that much (a server that fell behind, a
+  // source suspended for a while), and silence takes its place at once.
+  size_t gapSilence = 0;
+  if (startSilence == 0 && lastEnd_ > 0 && buffer->presentationTime > 0 && stamp - lastEnd_ > kTolerance)
+    gapSilence = static_cast<size_t>(std::llround(std::min(stamp - lastEnd_, kMaxSilence) * rate));
   // Where the buffer's end falls on the count, against its arrival.
   const double lead =
-      origin_ + static_cast<double>(counted_ + static_cast<int64_t>(startSilence + kept)) / rate - now;
+      origin_ + static_cast<double>(counted_ + static_cast<int64_t>(startSilence + gapSilence + kept)) / rate - now;
   arrivals_.push_back({now, lead});
   while (!arrivals_.empty() && arrivals_.front().at < now - kWindow) arrivals_.pop_front();
 
-  size_t drop = 0, silence = startSilence;
+  size_t drop = 0, silence = startSilence + gapSilence;
   if (now - windowStart_ >= kWindow) {
     double drift = arrivals_.front().lead;
     for (const Arrival& a : arrivals_) drift = std::max(drift, a.lead);
@@ -108,7 +113,7 @@ capture::SampleBufferRef SoundClock::align(const capture::SampleBufferRef& buffe
       drop = std::min(kept, static_cast<size_t>(std::llround(drift * rate)));
     else if (drift < -kTolerance)
       silence += static_cast<size_t>(std::llround(std::min(-drift, kMaxSilence) * rate));
-    if (drop || silence > startSilence) {
+    if (drop || silence > startSilence + gapSilence) {
       // The evidence is spent: the next correction waits for a window of arrivals after this one.
       arrivals_.clear();
       windowStart_ = now;

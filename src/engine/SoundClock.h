@@ -5,7 +5,8 @@
 // Buffers are counted from the first one; the count's lead over their arrival is judged over a window of
 // arrivals (an arrival is late, never early, so the largest lead is the count's own drift; the first
 // window only places the count's origin), and beyond the tolerance samples are left out, or silence put
-// in, at the start of the next buffer. While the source is gone (its sound server died), silence is asked
+// in, at the start of the next buffer. A stamp past the end of the sound before it (sound the source lost)
+// gets silence for the gap at once. While the source is gone (its sound server died), silence is asked
 // for as time passes, so that the sound keeps the pictures' pace however long the gap and wherever the
 // recording ends.
 #include <atomic>

@@ -220,6 +220,41 @@ TEST(SoundClock, SoundThatBeginsAfterTheStartHasSilenceBeforeIt) {
   }
 }
 
+// Sound the source lost on its way (a server that fell behind, a source suspended for a while) shows as a
+// stamp past the end of the sound before it: silence takes its place at once, not a window of arrivals later,
+// so that a short recording keeps its length. A step within the tolerance is left alone.
+TEST(SoundClock, SoundLostOnItsWayIsReplacedBySilence) {
+  struct Case {
+    const char* what;
+    double lost;     // seconds between the first buffer's end and the second one's stamp
+    double silence;  // expected before the second buffer's first sample
+  } cases[] = {
+      {"a quarter second lost", 0.25, 0.25},
+      {"a step within the tolerance", 0.01, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SoundClock clock;
+    clock.restart(10.0);
+    capture::SampleBufferRef b = soundBuffer(0, [](int64_t) { return 7; });
+    b->presentationTime = 10.0;
+    ASSERT_EQ(clock.align(b, 10.05), b);
+    const double second = 10.0 + kChunk / kRate + c.lost;
+    b = soundBuffer(0, [](int64_t) { return 7; });
+    b->presentationTime = second;
+    const capture::SampleBufferRef out = clock.align(b, second + kChunk / kRate + 0.03);
+    ASSERT_NE(out, nullptr);
+    const size_t silence = static_cast<size_t>(std::llround(c.silence * kRate));
+    ASSERT_EQ(out->numSamples(), kChunk + silence);
+    int32_t first = -1, afterSilence = -1;
+    std::memcpy(&first, out->audioData.data(), 4);
+    std::memcpy(&afterSilence, out->audioData.data() + silence * 4, 4);
+    EXPECT_EQ(first, silence ? 0 : 7);
+    EXPECT_EQ(afterSilence, 7);
+    EXPECT_EQ(clock.framesFilled(), static_cast<int64_t>(silence));
+  }
+}
+
 // A stop at 12 s: the sound stamped up to it is taken, later sound is left out; a source that stops
 // delivering before it ends in silence up to it.
 TEST(SoundClock, TheSoundEndsAtTheStop) {
