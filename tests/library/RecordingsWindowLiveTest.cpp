@@ -94,10 +94,11 @@ class RecordingsWindowLive : public ::testing::Test {
     const QPoint p = onDisplay(v);
     ASSERT_TRUE(testenv::movePointer(p.x(), p.y()));
     uitest::drain(100);
-    if (clicks == 1)
+    if (clicks == 1) {
       ASSERT_TRUE(xdotool({"click", "1"}));
-    else
+    } else {
       ASSERT_TRUE(xdotool({"click", "--repeat", std::to_string(clicks), "--delay", "60", "1"}));
+    }
   }
 
   rctest::Openings openings_;
