@@ -633,7 +633,7 @@ void PartWriter::videoSubmitted(int64_t ptsMs) {
 void PartWriter::videoEnded() {
   std::lock_guard<std::mutex> lock(mutex_);
   videoEnded_ = true;
-  pendingCuts_.clear();
+  dropCutsNeverOut();
   tryCut(false);
   drainAudio(false);
 }
@@ -643,6 +643,14 @@ void PartWriter::audioEnded() {
   audioEnded_ = true;
   tryCut(false);
   drainAudio(false);
+}
+
+// Every packet is out of the encoder: a cut whose key frame did not come out is off. One whose key frame
+// waits with the video held for the sound (the sound behind) stays; it is made when that video is written.
+void PartWriter::dropCutsNeverOut() {
+  int64_t heldUpTo = INT64_MIN;
+  for (const AVPacket* p : heldVideo_) heldUpTo = std::max(heldUpTo, av_rescale_q(p->pts, videoTb_, kMs));
+  while (!pendingCuts_.empty() && pendingCuts_.back() > heldUpTo) pendingCuts_.pop_back();
 }
 
 std::optional<int64_t> PartWriter::cutPointMs() const {
@@ -760,7 +768,7 @@ void PartWriter::routeAudio(AVPacket* pkt) {
 
 int PartWriter::finish() {
   std::lock_guard<std::mutex> lock(mutex_);
-  pendingCuts_.clear();
+  dropCutsNeverOut();
   while (open_ && !failed_ && !heldVideo_.empty()) tryCut(true);
   for (AVPacket*& v : heldVideo_) av_packet_free(&v);
   heldVideo_.clear();

@@ -120,6 +120,7 @@ class PartWriter {
   void tryCut(bool force);
   void writeVideoLocked(AVPacket* pkt);
   std::optional<int64_t> cutPointMs() const;
+  void dropCutsNeverOut();
   void routeAudio(AVPacket* pkt);
   void fail(int err, const char* what);
   int64_t partBytes() const;

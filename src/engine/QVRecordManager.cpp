@@ -43,6 +43,13 @@ double RecordTiming::frameTimestamp(double now) {
   return t;
 }
 
+double RecordTiming::recordedAt(double now, bool paused) const {
+  if (startDate == 0) return 0;
+  double t = paused ? 0 : now - startDate;
+  for (double s : fileTimes) t += s;
+  return t;
+}
+
 void RecordTiming::pause(double now) {
   if (startDate != 0) fileTimes.push_back(now - startDate);
 }
@@ -237,15 +244,20 @@ void QVRecordManager::stopRecording() {
   isWorking = false;
   if (env.setTimeSetsBtnEnabled) env.setTimeSetsBtnEnabled(true);
   app->recording = false;
+  double stopStamp = 0;
   {
     auto t = timing.lock();
+    stopStamp = t->recordedAt(stopAt, before == QVRecordStatusPaused);
     t->desktopElements.clear();
     t->onScreenWindows.clear();
     t->hasWindowLists = false;
   }
   status = QVRecordStatusStopped;
-  // The picture ends here; the sound of its last moments is still on its way.
+  // The picture ends here; the sound of its last moments is still on its way (first: the sound queue drops
+  // what arrives while neither the status nor the tail wait lets it through).
   if (soundRunning) takeSoundUpTo(stopAt);
+  // The frames taken before the stop that still wait for the main thread go into the file.
+  pushHeldFramesUpTo(stopStamp);
   // The wait for the encoder holds no lock of the recorder.
   encodeManager()->stopEncoderEncode();
   // Nothing takes screen frames until the next start: the grab stops with the recording.

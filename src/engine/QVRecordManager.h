@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -109,6 +110,9 @@ struct RecordTiming {
   double frameTimestamp(double now);
   void pause(double now);
   void resume(double now) { startDate = now; }
+  // The time in the recording at `now` without starting the clock (0 before the first frame); `paused`: the
+  // recorded stretches only.
+  double recordedAt(double now, bool paused) const;
   void reset() {
     startDate = 0;
     fileTimes.clear();
@@ -367,6 +371,20 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
   static constexpr size_t kHandOffBudget = size_t{128} << 20;
   std::shared_ptr<std::atomic<size_t>> handOffBytes_ = std::make_shared<std::atomic<size_t>>(0);
   std::atomic<uint64_t> handOffsDropped_{0};
+  // The handed-off frames, oldest first: each hand-off queues one main-queue task that pushes the oldest
+  // one, and a stop pushes those stamped up to its moment before it finishes the file (the tasks still queued
+  // then would find the encoder idle).
+  struct HeldFrame {
+    capture::PixelBufferRef buffer;
+    double t = 0;                // seconds into the recording
+    std::shared_ptr<void> slot;  // gives its bytes back to handOffBytes_ when it goes
+  };
+  std::mutex heldFramesMutex_;
+  std::deque<HeldFrame> heldFrames_;  // under heldFramesMutex_
+  void pushOldestHeldFrame();
+  // At a stop (main thread): the screen frame in flight is handed off, the frames stamped up to `upTo` are
+  // pushed and the later ones dropped.
+  void pushHeldFramesUpTo(double upTo);
   uint64_t deviceWatchGeneration_ = 0;
   uint64_t deviceWatchCounter_ = 0;
   bool rebuildAggregatesAtStop_ = false;

@@ -162,11 +162,45 @@ void QVRecordManager::screenFramePath(const SampleBufferRef& sampleBuffer) {
   handOffBytes_->fetch_add(bytes);
   // The bytes are given back when the task goes, whether it ran or not.
   auto slot = std::shared_ptr<void>(nullptr, [counter = handOffBytes_, bytes](void*) { counter->fetch_sub(bytes); });
-  dispatch::main().async(whileAlive([this, buffer, t, slot] {
-    VIDEO_PACKET packet = packetFor(buffer);
-    encodeManager()->encoderPushVideo(&packet, t * 1000.0);
-  }));
+  {
+    std::lock_guard<std::mutex> lock(heldFramesMutex_);
+    heldFrames_.push_back({buffer, t, std::move(slot)});
+  }
+  dispatch::main().async(whileAlive([this] { pushOldestHeldFrame(); }));
   sendDuration();
+}
+
+void QVRecordManager::pushOldestHeldFrame() {
+  HeldFrame frame;
+  {
+    std::lock_guard<std::mutex> lock(heldFramesMutex_);
+    // A stop pushed it already.
+    if (heldFrames_.empty()) return;
+    frame = std::move(heldFrames_.front());
+    heldFrames_.pop_front();
+  }
+  VIDEO_PACKET packet = packetFor(frame.buffer);
+  encodeManager()->encoderPushVideo(&packet, frame.t * 1000.0);
+}
+
+void QVRecordManager::pushHeldFramesUpTo(double upTo) {
+  // The status says stopped: a frame path that began before finishes its hand-off first, no later one starts.
+  if (screenOutputQueue) screenOutputQueue->sync([] {});
+  std::deque<HeldFrame> frames;
+  {
+    std::lock_guard<std::mutex> lock(heldFramesMutex_);
+    frames.swap(heldFrames_);
+  }
+  size_t late = 0;
+  for (HeldFrame& frame : frames) {
+    if (frame.t > upTo) {
+      ++late;
+      continue;
+    }
+    VIDEO_PACKET packet = packetFor(frame.buffer);
+    encodeManager()->encoderPushVideo(&packet, frame.t * 1000.0);
+  }
+  if (late > 0) consoleLog("%zu screen frames taken after the stop left out", late);
 }
 
 void QVRecordManager::cameraFramePath(const SampleBufferRef& sampleBuffer) {

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -50,8 +51,8 @@ bool holdsInstanceLock() {
   return true;
 }
 
-bool listed(const std::string& path) {
-  for (const auto& v : FileListStore::readList(AppDelegate::plistPath())) {
+bool listedIn(const foundation::PlistArray& list, const std::string& path) {
+  for (const auto& v : list) {
     if (v.type() != foundation::PlistValue::Type::Dict) continue;
     const auto& d = v.toDict();
     const auto it = d.find("path");
@@ -60,9 +61,7 @@ bool listed(const std::string& path) {
   return false;
 }
 
-void listRecovered(const RecoveredRecording& r) {
-  // Once: a launch killed between the entry and the end of the recovery finds it listed already.
-  if (listed(r.path)) return;
+void addRecovered(const RecoveredRecording& r) {
   FileListEntry entry;
   entry.path = r.path;
   entry.name = fs::path(r.path).filename().string();
@@ -75,6 +74,17 @@ void listRecovered(const RecoveredRecording& r) {
   foundation::consoleLog("a recording left unfinished by a run that did not quit is finished and listed: %s (%.2f s, %.0f bytes)",
                          r.path.c_str(), entry.duration, entry.size);
   FileListStore::addEntry(entry);
+}
+
+// Main thread. Lists the recording once (a launch killed between the entry and the end of the recovery finds
+// it listed already), then runs `then`. A long list not in memory is read by the list's thread meanwhile:
+// the first window goes on.
+void listRecovered(const RecoveredRecording& r, const std::function<void()>& then) {
+  auto withList = [r, then](const foundation::PlistArray& list) {
+    if (!listedIn(list, r.path)) addRecovered(r);
+    then();
+  };
+  if (const auto now = FileListStore::readListSoon(AppDelegate::plistPath(), withList)) withList(*now);
 }
 
 }  // namespace
@@ -106,10 +116,11 @@ void AppDelegate::recoverUnfinishedRun() {
       };
       auto handoff = std::make_shared<Handoff>();
       dispatch::main().async([handoff, r] {
-        listRecovered(r);
-        std::lock_guard<std::mutex> lock(handoff->mutex);
-        handoff->done = true;
-        handoff->cv.notify_all();
+        listRecovered(r, [handoff] {
+          std::lock_guard<std::mutex> lock(handoff->mutex);
+          handoff->done = true;
+          handoff->cv.notify_all();
+        });
       });
       std::unique_lock<std::mutex> lock(handoff->mutex);
       handoff->cv.wait_for(lock, std::chrono::seconds(10), [&] { return handoff->done; });

@@ -313,11 +313,15 @@ TEST(MediaEncoder, SplitsByTimeIntoFurtherFilesWithoutGap) {
     bool video;
     double seconds;
     std::vector<std::string> files;
+    double soundAfterPicture = 0;
   };
   const Case cases[] = {
       {"rec.mp4", true, 3.5, {"rec.mp4", "rec_part2.mp4", "rec_part3.mp4", "rec_part4.mp4"}},
       {"rec.flv", true, 2.5, {"rec.flv", "rec_part2.flv", "rec_part3.flv"}},
       {"rec.m4a", false, 2.5, {"rec.m4a", "rec_part2.m4a", "rec_part3.m4a"}},
+      // The sound far behind (a loaded machine): the picture has ended while the cuts still wait for it.
+      {"late.flv", true, 2.5, {"late.flv", "late_part2.flv", "late_part3.flv"}, 0.5},
+      {"late.mp4", true, 2.5, {"late.mp4", "late_part2.mp4", "late_part3.mp4"}, 0.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -327,6 +331,7 @@ TEST(MediaEncoder, SplitsByTimeIntoFurtherFilesWithoutGap) {
     spec.video = c.video;
     spec.seconds = c.seconds;
     spec.limitSeconds = 1;
+    spec.soundAfterPicture = c.soundAfterPicture;
     const recording::Result r = recording::record(spec);
     ASSERT_TRUE(r.done);
     EXPECT_EQ(filesIn(dir), c.files);

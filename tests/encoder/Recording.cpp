@@ -82,6 +82,17 @@ Result record(const Spec& spec, const std::function<void(MediaEncoder*, int)>& a
     }
     if (rc < 0) anyFailed = true;
   };
+  // The sound of frame i; false when the push failed.
+  auto pushSound = [&](int i) {
+    const int64_t due = std::llround((i + 1) * 44100.0 / spec.fps);
+    fillTone(sound, samplesPushed, static_cast<int>(due - samplesPushed));
+    samplesPushed = due;
+    EncoderAudioFrame a{reinterpret_cast<uint8_t*>(sound.data()), static_cast<int32_t>(sound.size() * 4), 0};
+    int rc = apiEncoderPushAudio(h, &a);
+    afterFailure(rc);
+    if (rc < 0) r.audioFailures++;
+    return rc >= 0;
+  };
   for (int i = 0; i < frames; i++) {
     const double ptsMs = i * 1000.0 / spec.fps;
     if (spec.speed > 0)
@@ -112,18 +123,7 @@ Result record(const Spec& spec, const std::function<void(MediaEncoder*, int)>& a
       if (rc == 1) r.drops++;
       if (rc == 0) r.videoAccepted++;
     }
-    if (spec.audio) {
-      const int64_t due = std::llround((i + 1) * 44100.0 / spec.fps);
-      fillTone(sound, samplesPushed, static_cast<int>(due - samplesPushed));
-      samplesPushed = due;
-      EncoderAudioFrame a{reinterpret_cast<uint8_t*>(sound.data()), static_cast<int32_t>(sound.size() * 4), 0};
-      int rc = apiEncoderPushAudio(h, &a);
-      afterFailure(rc);
-      if (rc < 0) {
-        r.audioFailures++;
-        failed = true;
-      }
-    }
+    if (spec.audio && spec.soundAfterPicture <= 0 && !pushSound(i)) failed = true;
     if (failed && r.firstFailedFrame < 0) r.firstFailedFrame = i;
     if (afterFrame) afterFrame(h, i);
     if (i == spec.pauseAfterFrame) {
@@ -132,6 +132,11 @@ Result record(const Spec& spec, const std::function<void(MediaEncoder*, int)>& a
     }
   }
   apiEncodePushVideoTrailer(h);
+  if (spec.audio && spec.soundAfterPicture > 0) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(spec.soundAfterPicture));
+    for (int i = 0; i < frames; i++)
+      if (!pushSound(i) && r.firstFailedFrame < 0) r.firstFailedFrame = i;
+  }
   apiEncodePushAudioTrailer(h);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!(r.done = apiEncodeIsDone(h) == 1) && std::chrono::steady_clock::now() < deadline)

@@ -27,6 +27,9 @@ struct Spec {
   int skipFrom = -1, skipTo = -1;  // nor are the frames from skipFrom up to (not including) skipTo
   int pauseAfterFrame = -1;  // wall-clock pause after this frame; the stamps go on without a gap
   double pauseSeconds = 0;
+  // The sound is pushed only once the picture has ended, this many seconds after its trailer (a sound
+  // encoder far behind the picture's); 0: with each frame.
+  double soundAfterPicture = 0;
   uint32_t colour = 0;  // solid BGRA colour (as a little-endian word) instead of the pattern, when not 0
   int rowPadding = 0;   // bytes after each row of the pushed frames
 };

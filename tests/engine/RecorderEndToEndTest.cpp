@@ -251,7 +251,7 @@ TEST_F(RecorderEndToEnd, FullScreenRecordingShowsTheDisplayWithMicrophoneSound) 
   EXPECT_EQ(info.video()->width, 1920);
   EXPECT_EQ(info.video()->height, 1080);
   // The picture spans the recording (the stand-in microphone hands over its sound in 2 s blocks); a busy
-  // machine may lose the first frame's wait and the hand-offs still queued at the stop.
+  // machine may lose the first frame's wait and the frames its grab could not take.
   if (!testenv::kSanitizerBuild) {
     EXPECT_NEAR(decoded::steadyFrameRate(path), 25.0, 2.0);
     EXPECT_LT(info.video()->span, recorded + 0.2);
@@ -318,6 +318,44 @@ TEST_F(RecorderEndToEnd, SoundEndsWithThePicture) {
   }
 }
 
+// Frames taken before a stop that still wait for the main thread (a busy one, on a loaded machine) go into
+// the file: the picture ends with the sound, on what the screen showed at the stop.
+TEST_F(RecorderEndToEnd, FramesStillHandedOffAtTheStopAreRecorded) {
+  constexpr uint32_t kCover = 0x2040e0;
+  const auto window = showPattern();
+  SystemSoundTone tone(kLoopHz);
+  // The pattern's window, root (200, 150), in screen points.
+  const double mainHeight = recorder->env.screens().at(0).frame.height;
+  const std::string path = startScreen(QVRecordVideoTypeArea, {200, mainHeight - 150 - 240, 320, 240},
+                                       QVRecordAudioTypeSystem);
+  // At 10 frames a second three or four frames wait for the main thread below (fewer than the grab's pool
+  // holds: it takes no frame while all of its buffers are held).
+  ASSERT_TRUE(recorder->captureScreenInput);
+  recorder->captureScreenInput->minFrameDuration = 0.1;
+  testenv::runMainLoop(1.5);
+  // The screen changes, and from then on to the stop the main thread runs nothing else.
+  TestWindow cover(200, 150, 320, 240, kCover, "st-e2e-cover");
+  cover.show();
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  recorder->stopRecording();
+
+  const mediaprobe::Info info = mediaprobe::probe(path);
+  ASSERT_TRUE(info.opened) << info.error;
+  ASSERT_TRUE(info.video() && info.audio());
+  const double soundEnd = info.audio()->start + info.audio()->span;
+  const double pictureEnd = info.video()->start + info.video()->span;
+  std::printf("sound %.3f..%.3f, picture %.3f..%.3f\n", info.audio()->start, soundEnd, info.video()->start,
+              pictureEnd);
+  if (!testenv::kSanitizerBuild) { EXPECT_NEAR(pictureEnd, soundEnd, 0.15) << "the picture ends with the sound"; }
+  const QImage last = decoded::pictureAt(path, info.length() + 1);
+  ASSERT_EQ(last.size(), QSize(320, 240));
+  EXPECT_TRUE(near(last.pixel(160, 120), kCover)) << "the last picture is from before the stop: " << std::hex
+                                                  << last.pixel(160, 120);
+  const QImage before = decoded::pictureAt(path, 1.0);
+  ASSERT_EQ(before.size(), QSize(320, 240));
+  EXPECT_TRUE(near(before.pixel(160, 120), kMagenta)) << std::hex << before.pixel(160, 120);
+}
+
 TEST_F(RecorderEndToEnd, AreaRecordingKeepsItsRegionAtEveryStart) {
   const auto window = showPattern();
   const double mainHeight = recorder->env.screens().at(0).frame.height;
@@ -366,8 +404,7 @@ TEST_F(RecorderEndToEnd, PausedStretchIsLeftOut) {
   recorder->stopRecording();
   recorder->env.checkCaptureAudio = granted;
 
-  // A kept pause would add its 2 s; a busy machine may lose up to the last moment's frames and sound (the
-  // hand-offs that are still queued at the stop find the encoder idle).
+  // A kept pause would add its 2 s; a busy machine may lose up to the last moment's frames and sound.
   auto expectRecorded = [&](double seconds, const char* what, double upTo) {
     EXPECT_LT(seconds, upTo + 0.3) << what;
     EXPECT_GT(seconds, recorded - 0.6) << what;
