@@ -384,7 +384,7 @@ int driver(double seconds, bool longRun) {
                   rec.encoderDropped, rec.usage.maxRssMB, rec.preset.c_str());
       std::printf("   idle after the stop: CPU %.3f s over %.0f s (target 0) with the sound session open for the level "
                   "meter, as a record panel keeps it (%s); %.3f s with it closed, as in the home view (%s)\n",
-                  rec.idleCpu, item1.idleSeconds, rec.idleThreads.c_str(), rec.idleClosedCpu, item1.idleSeconds,
+                  rec.idleCpu, item1.idleSeconds, rec.idleThreads.c_str(), rec.idleClosedCpu,
                   rec.idleClosedThreads.c_str());
     }
     if (cli.ok) {
