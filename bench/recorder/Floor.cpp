@@ -117,10 +117,21 @@ FloorRun x264Floor(const std::vector<AVFrame*>& pictures, double fps, double sec
   enc->colorspace = AVCOL_SPC_BT709;
   enc->color_primaries = AVCOL_PRI_BT709;
   enc->color_trc = AVCOL_TRC_BT709;
-  enc->thread_count = std::clamp(media_encoder::usableCores(), 1, 8);
+  // The library's own set-up for these pictures: its threads, look-ahead and sync-lookahead 0, as
+  // media_encoder::x264Setup gives them (for another preset than its choice, that preset's delay bound).
+  const media_encoder::X264Setup setup = media_encoder::x264Setup(enc->width, enc->height, fps, media_encoder::usableCores());
+  const media_encoder::EncoderDelay delay =
+      preset == setup.choice.preset
+          ? setup.delay
+          : media_encoder::limitDelay(preset.c_str(), std::clamp(media_encoder::usableCores(), 1, media_encoder::kMaxPresetThreads), fps);
+  enc->thread_count = delay.threads;
+  const std::string params = media_encoder::X264Setup{setup.choice, delay}.params();
+  run.threads = delay.threads;
+  run.lookahead = delay.lookahead;
   AVDictionary* opts = nullptr;
   av_dict_set(&opts, "preset", preset.c_str(), 0);
   av_dict_set(&opts, "forced-idr", "1", 0);
+  av_dict_set(&opts, "x264-params", params.c_str(), 0);
   const int rc = avcodec_open2(enc, codec, &opts);
   av_dict_free(&opts);
   if (rc < 0) {

@@ -1,6 +1,6 @@
 #pragma once
-// The encoding a recording cannot avoid: x264 alone, with the recorder's preset, bit rate, key-frame
-// interval and threads, on pictures already in YUV 4:2:0, fed at the frame rate.
+// The encoding a recording cannot avoid: x264 alone, set up as the library sets it up (preset, bit rate,
+// key-frame interval, threads, look-ahead), on pictures already in YUV 4:2:0, fed at the frame rate.
 #include <string>
 #include <vector>
 
@@ -14,6 +14,7 @@ struct FloorRun {
   bool ok = false;
   double cpuPerSecond = 0;  // process CPU seconds per second of pictures
   int frames = 0;
+  int threads = 0, lookahead = 0;  // x264's, as the library opens it
   // Pictures sent when as many frame intervals as the recorder's encoder queue holds had passed since they
   // were due: the recorder would have dropped them (here they are encoded all the same).
   int late = 0;

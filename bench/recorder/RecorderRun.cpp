@@ -39,7 +39,14 @@ uint64_t folderBytes(const fs::path& dir) {
   return sum;
 }
 
-// The most the folder took while it lived (polled every millisecond).
+double threadCpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The most the folder took while it lived (polled every millisecond). Its own CPU is the bench's, not the
+// recorder's: cpuSeconds() tells it.
 class DiskWatch {
  public:
   explicit DiskWatch(fs::path dir) : dir_(std::move(dir)), thread_([this] {
@@ -47,17 +54,20 @@ class DiskWatch {
       peak_ = std::max<uint64_t>(peak_, folderBytes(dir_));
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    cpu_ = threadCpuNow();
   }) {}
   uint64_t finish() {
     done_ = true;
     thread_.join();
     return std::max<uint64_t>(peak_, folderBytes(dir_));
   }
+  double cpuSeconds() const { return cpu_; }
 
  private:
   fs::path dir_;
   std::atomic<bool> done_{false};
   std::atomic<uint64_t> peak_{0};
+  double cpu_ = 0;
   std::thread thread_;
 };
 
@@ -102,7 +112,10 @@ int runRecorder(int argc, char** argv, double seconds, const std::string& output
     std::fprintf(stderr, "recorder: the recording did not start\n");
     return 1;
   }
+  const auto threads0 = threadCpuSeconds();
   runLoop(seconds);
+  // Where the CPU went while recording, by thread (before the stop: the library's threads end with it).
+  const std::string recordingThreads = threadCpuText(threads0, threadCpuSeconds());
 
   const fs::path dir = fs::path(outputPath).parent_path();
   std::error_code ec;
@@ -112,8 +125,8 @@ int runRecorder(int argc, char** argv, double seconds, const std::string& output
   const auto t0 = std::chrono::steady_clock::now();
   recorder->stopRecording();
   const double stopSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  const double cpu = selfCpuSeconds() - cpu0;
   const uint64_t diskPeak = watch.finish();
+  const double cpu = selfCpuSeconds() - cpu0 - watch.cpuSeconds();
   const uint64_t diskAfter = folderBytes(dir);
   const uint64_t delivered = recorder->captureScreenInput ? recorder->captureScreenInput->deliveredFrameCount() : 0;
   const uint64_t dropped = recorder->captureScreenInput ? recorder->captureScreenInput->droppedFrameCount() : 0;
@@ -145,6 +158,7 @@ int runRecorder(int argc, char** argv, double seconds, const std::string& output
               cpu, stopSeconds, (unsigned long long)sizeBefore, (unsigned long long)diskBefore,
               (unsigned long long)diskPeak, (unsigned long long)diskAfter, (unsigned long long)delivered,
               (unsigned long long)dropped, (unsigned long long)queueDropped, idleCpu, closedCpu);
+  std::printf("RECORDING_THREADS %s\n", recordingThreads.c_str());
   if (idleSeconds > 0) std::printf("IDLE_THREADS %s\nIDLE_CLOSED_THREADS %s\n", idleThreads.c_str(), closedThreads.c_str());
   std::fflush(stdout);
   std::_Exit(0);

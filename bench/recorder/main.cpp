@@ -6,8 +6,12 @@
 //  4. the stop: time to a finished file and the disk the finish needs beyond the file;
 //  5. picture against sound: a window turns white while a beep is heard; offset of each flash and its beep.
 // Usage (under scripts/test-env.sh; make bench):
-//   bench_recorder [--seconds N] [--long]    --long (or SCREENTAKE_BENCH_LONG=1) adds a 10-minute recording
-//                                            for the stop and the offset after a long run
+//   bench_recorder [--seconds N] [--long] [--items LIST] [--repeat N]
+//                                            --long (or SCREENTAKE_BENCH_LONG=1) adds a 10-minute recording
+//                                            for the stop and the offset after a long run; --items runs only
+//                                            the items listed (comma-separated, of 1,2,3,3b,4,5; 2 alone
+//                                            records without ffmpeg and the idle figures); --repeat runs
+//                                            items 1 and 2 that many times
 //   bench_recorder scene [--listen]          the scene on $DISPLAY (used by the benchmark itself)
 //   bench_recorder record SECONDS PATH       one recording by the recorder (used by the benchmark itself)
 #include <pulse/error.h>
@@ -26,6 +30,7 @@
 #include <filesystem>
 #include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -197,6 +202,7 @@ struct Recording {
   double fps = kFps;
   double cpu = 0, stop = 0, idleCpu = 0, idleClosedCpu = 0;
   std::string idleThreads, idleClosedThreads;  // where the idle CPU went, by thread
+  std::string recordingThreads;                 // where the CPU went while recording (before the stop)
   double sizeBefore = 0, diskBefore = 0, diskPeak = 0, diskAfter = 0;
   long grabbed = 0, grabDropped = 0, queueDropped = 0, encoderDropped = -1;
   std::string preset = "?";
@@ -251,6 +257,7 @@ Recording record(const Dirs& d, const std::string& name, double seconds, const s
   r.idleCpu = field(result, "idle");
   r.idleClosedCpu = field(result, "idleClosed");
   std::smatch t;
+  if (std::regex_search(result, t, std::regex("RECORDING_THREADS ([^\n]*)"))) r.recordingThreads = t[1].str();
   if (std::regex_search(result, t, std::regex("IDLE_THREADS ([^\n]*)"))) r.idleThreads = t[1].str();
   if (std::regex_search(result, t, std::regex("IDLE_CLOSED_THREADS ([^\n]*)"))) r.idleClosedThreads = t[1].str();
   std::smatch m;
@@ -349,7 +356,8 @@ void printStop(const char* label, const Recording& r) {
               label, r.stop, mb(r.diskAfter), mb(extra));
 }
 
-int driver(double seconds, bool longRun) {
+int driver(double seconds, bool longRun, const std::set<std::string>& items, int repeat) {
+  auto want = [&](const char* item) { return items.empty() || items.count(item) > 0; };
   const char* display = std::getenv("DISPLAY");
   if (!display || !std::getenv("PULSE_SERVER")) {
     std::fprintf(stderr, "bench_recorder: run it under scripts/test-env.sh (make bench): no DISPLAY or PULSE_SERVER\n");
@@ -365,29 +373,36 @@ int driver(double seconds, bool longRun) {
   // 1. Against the ffmpeg command line, over the moving pattern, a tone on the loop-back device.
   Recording rec;
   FloorRun floor;
-  {
+  for (int run = 0; run < repeat && (want("1") || want("2") || want("4")); run++) {
+    if (repeat > 1) std::printf("-- run %d of %d\n", run + 1, repeat);
     Scene scene(display, false, logs);
     Tone tone(logs);
     RunOptions item1;
-    item1.idleSeconds = 20;
+    item1.idleSeconds = want("1") ? 20 : 0;
     rec = record(d, "item1", seconds, display, item1);
-    const CliRecording cli = recordCli(d, seconds, display, "1920x1080");
-    failed |= !rec.ok || !cli.ok;
+    CliRecording cli;
+    if (want("1")) cli = recordCli(d, seconds, display, "1920x1080");
+    failed |= !rec.ok || (want("1") && !cli.ok);
     // 2. x264 alone on the same scene's pictures (it repeats every two seconds).
-    std::vector<AVFrame*> pictures = grabPictures(60, kFps);
-    floor = x264Floor(pictures, kFps, seconds, kKbps, rec.preset == "?" ? "veryfast" : rec.preset, d.out.string());
-    for (AVFrame*& f : pictures) av_frame_free(&f);
+    if (want("2")) {
+      std::vector<AVFrame*> pictures = grabPictures(60, kFps);
+      floor = x264Floor(pictures, kFps, seconds, kKbps, rec.preset == "?" ? "veryfast" : rec.preset, d.out.string());
+      for (AVFrame*& f : pictures) av_frame_free(&f);
+    }
     if (rec.ok) {
       std::printf("1. recorder: CPU %.3f s per recorded second (%.1f ms a frame in the file), %ld frames of %.0f "
                   "expected in the file (grabbed %ld, grab missed %ld, encoder dropped %ld), peak memory %.0f MB, preset %s\n",
                   rec.cpu / seconds, 1000 * rec.cpu / double(std::max(1L, rec.file.frames)), rec.file.frames, rec.expected(), rec.grabbed, rec.grabDropped + rec.queueDropped,
                   rec.encoderDropped, rec.usage.maxRssMB, rec.preset.c_str());
-      std::printf("   idle after the stop: CPU %.3f s over %.0f s (target 0) with the sound session open for the level "
+      std::printf("   CPU s by thread while recording: %s\n", rec.recordingThreads.c_str());
+      if (want("1"))
+        std::printf("   idle after the stop: CPU %.3f s over %.0f s (target 0) with the sound session open for the level "
                   "meter, as a record panel keeps it (%s); %.3f s with it closed, as in the home view (%s)\n",
                   rec.idleCpu, item1.idleSeconds, rec.idleThreads.c_str(), rec.idleClosedCpu,
                   rec.idleClosedThreads.c_str());
     }
-    if (cli.ok) {
+    if (!want("1")) {
+    } else if (cli.ok) {
       const double cliCpu = cli.usage.cpuSeconds / seconds;
       std::printf("   ffmpeg:   CPU %.3f s per recorded second, %ld frames of %.0f expected delivered by the grab (%ld "
                   "in the file, %ld duplicated, %ld dropped), peak memory %.0f MB\n",
@@ -397,17 +412,19 @@ int driver(double seconds, bool longRun) {
     } else {
       std::printf("   ffmpeg run failed (see %s)\n", (logs / "ffmpeg.log").c_str());
     }
-    if (floor.ok && rec.ok)
-      std::printf("2. x264 floor (%s, %.0f kbit/s, same threads, the scene's pictures in YUV 4:2:0): CPU %.3f s "
-                  "per second, %d of %d pictures too late, %s; recorder = %.2f x floor (target 1.05)\n",
-                  rec.preset.c_str(), kKbps, floor.cpuPerSecond, floor.late, floor.frames, ssimText(floor).c_str(),
-                  rec.cpu / seconds / floor.cpuPerSecond);
+    if (!want("2")) {
+    } else if (floor.ok && rec.ok)
+      std::printf("2. x264 floor (%s, %.0f kbit/s, %d threads, rc-lookahead %d, sync-lookahead 0: as the library "
+                  "opens it; the scene's pictures in YUV 4:2:0): CPU %.3f s per second, %d of %d pictures too late, "
+                  "%s; recorder = %.2f x floor (target 1.05)\n",
+                  rec.preset.c_str(), kKbps, floor.threads, floor.lookahead, floor.cpuPerSecond, floor.late,
+                  floor.frames, ssimText(floor).c_str(), rec.cpu / seconds / floor.cpuPerSecond);
     else
       std::printf("2. x264 floor: no pictures or no x264\n");
   }
 
   // 3. 4K.
-  {
+  if (want("3")) {
     ExtraDisplay big(3840, 2160, logs);
     if (!big.ready()) {
       std::printf("3. 4K: the 3840x2160 display did not start (see %s)\n", (logs / "xvfb4k.log").c_str());
@@ -439,7 +456,7 @@ int driver(double seconds, bool longRun) {
   fs::remove(d.out / "item3.mp4", ec);
 
   // 3b. 1080p at 60 fps on 8 CPUs, as on an 8-core machine.
-  {
+  if (want("3b")) {
     Scene scene(display, false, logs);
     Tone tone(logs);
     RunOptions sixty;
@@ -465,10 +482,10 @@ int driver(double seconds, bool longRun) {
   fs::remove(d.out / "item3b.mp4", ec);
 
   // 4. The stop of the runs above.
-  if (rec.ok) printStop("4. after a short run:", rec);
+  if (rec.ok && want("4")) printStop("4. after a short run:", rec);
 
   // 5. Picture against sound.
-  {
+  if (want("5")) {
     Scene scene(display, true, logs);
     Beeper beeper;
     const Recording r = record(d, "item5", std::max(seconds, 15.0), display);
@@ -521,9 +538,20 @@ int main(int argc, char** argv) {
   double seconds = 20;
   const char* envLong = std::getenv("SCREENTAKE_BENCH_LONG");
   bool longRun = envLong && std::strcmp(envLong, "1") == 0;
+  std::set<std::string> items;
+  int repeat = 1;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--long") == 0) longRun = true;
     else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) seconds = std::atof(argv[++i]);
+    else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--items") == 0 && i + 1 < argc) {
+      std::string list = argv[++i];
+      for (size_t at = 0; at <= list.size();) {
+        const size_t comma = std::min(list.find(',', at), list.size());
+        if (comma > at) items.insert(list.substr(at, comma - at));
+        at = comma + 1;
+      }
+    }
   }
-  return driver(seconds, longRun);
+  return driver(seconds, longRun, items, repeat);
 }

@@ -1,5 +1,6 @@
 #include "Encoder.h"
 
+#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -38,15 +39,17 @@ constexpr double kMinFps = 1, kMaxFps = 240;
 // Stamps beyond this are refused whatever the container (time arithmetic stays far from overflow).
 constexpr int64_t kMaxStampMs = int64_t(1) << 40;
 constexpr size_t kVideoQueueBytes = 128u << 20;
-constexpr int kReadyFrames = 3;
+constexpr int kReadyFrames = 4;  // one of them is the encoder's last picture, kept for the fills at a cut
 constexpr int kCopyHelpers = 2;  // with the pushing thread, a 1080p frame copy takes under a millisecond
 constexpr int kMaxAudioQueueSeconds = 60;
 
 // Encoding threads are batch work: woken by a push they must not preempt the pushing thread (the
 // recorder's main thread), which would otherwise wait out a frame's conversion inside its push.
-void markBatchThread() {
+// Named too, so that a profile or top -H tells them apart (threads they start take the name).
+void markBatchThread(const char* name) {
   sched_param param{};
   sched_setscheduler(0, SCHED_BATCH, &param);
+  pthread_setname_np(pthread_self(), name);
 }
 
 void storeMax(std::atomic<int64_t>& a, int64_t v) {
@@ -103,6 +106,15 @@ class Session {
   void audioLoop();
   void receivePackets(AVCodecContext* enc, AVPacket* pkt, bool video);
   void submitVideo(AVFrame* yuv, AVPacket* pkt, int64_t pts, bool keyFrame, int64_t& lastPts);
+  // A queued 4:2:0 frame as the encoder's picture, without a copy: `f` moves into it (left as it was when
+  // that fails).
+  bool wrapQueued(Frame& f, AVFrame* picture);
+
+ public:
+  // A frame buffer back to the pool (from any thread).
+  void recycle(Frame&& f);
+
+ private:
   void sendAudio(AVAudioFifo* fifo, AVFrame* frame, AVPacket* pkt, int samples, int64_t& sent);
   void workerEnded();
   int refuse(int code);
@@ -175,17 +187,12 @@ int Session::openVideoEncoder(const AVOutputFormat* ofmt) {
   venc_->color_trc = AVCOL_TRC_BT709;
   if (ofmt->flags & AVFMT_GLOBALHEADER) venc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* opts = nullptr;
-  PresetChoice choice = choosePreset(venc_->width, venc_->height, fps, usableCores());
-  EncoderDelay delay = limitDelay(choice.preset, choice.threads, fps);
-  // Fewer threads than the choice counted on: the preset is chosen again for them.
-  if (delay.threads < choice.threads) {
-    choice = choosePreset(venc_->width, venc_->height, fps, delay.threads);
-    delay = limitDelay(choice.preset, choice.threads, fps);
-  }
+  const X264Setup setup = x264Setup(venc_->width, venc_->height, fps, usableCores());
+  const PresetChoice& choice = setup.choice;
+  const EncoderDelay& delay = setup.delay;
   av_dict_set(&opts, "preset", choice.preset, 0);
   av_dict_set(&opts, "forced-idr", "1", 0);
-  const std::string params = "sync-lookahead=0:rc-lookahead=" + std::to_string(delay.lookahead);
-  av_dict_set(&opts, "x264-params", params.c_str(), 0);
+  av_dict_set(&opts, "x264-params", setup.params().c_str(), 0);
   venc_->thread_count = delay.threads;
   log("%s: %dx%d at %.3g fps, x264 preset \"%s\" on %d threads (%d frames held)", s_.path.c_str(), venc_->width,
       venc_->height, fps, choice.preset, delay.threads, delay.frames);
@@ -236,7 +243,7 @@ int Session::start() {
   // x264 starts its threads when it opens: opened from a batch thread, they are batch threads too.
   if (video)
     std::thread([&] {
-      markBatchThread();
+      markBatchThread("x264");
       rc = openVideoEncoder(ofmt);
     }).join();
   if (video && rc < 0) {
@@ -460,19 +467,70 @@ void Session::receivePackets(AVCodecContext* enc, AVPacket* pkt, bool video) {
   }
 }
 
+void Session::recycle(Frame&& f) {
+  std::lock_guard<std::mutex> lock(videoMutex_);
+  // The pool keeps buffers of the set size: a larger frame's buffer goes.
+  if (f.data && f.capacity <= size_t{4} * s_.imageWidth * s_.imageHeight) framePool_.push_back(std::move(f));
+}
+
+namespace {
+// A queued 4:2:0 frame while the encoder's pictures refer to it.
+struct HeldFrame {
+  Session* session;
+  Frame frame;
+};
+}  // namespace
+
+bool Session::wrapQueued(Frame& f, AVFrame* picture) {
+  auto* held = new (std::nothrow) HeldFrame{this, std::move(f)};
+  if (!held) return false;
+  uint8_t* y = held->frame.data.get();
+  AVBufferRef* buf = av_buffer_create(
+      y, held->frame.capacity,
+      [](void* opaque, uint8_t*) {
+        auto* h = static_cast<HeldFrame*>(opaque);
+        h->session->recycle(std::move(h->frame));
+        delete h;
+      },
+      held, AV_BUFFER_FLAG_READONLY);
+  if (!buf) {
+    f = std::move(held->frame);
+    delete held;
+    return false;
+  }
+  const int w = evenUp(held->frame.width), h = evenUp(held->frame.height);
+  picture->buf[0] = buf;
+  picture->format = AV_PIX_FMT_YUV420P;
+  picture->width = w;
+  picture->height = h;
+  picture->color_range = AVCOL_RANGE_MPEG;
+  picture->colorspace = AVCOL_SPC_BT709;
+  picture->data[0] = y;
+  picture->data[1] = y + size_t(w) * h;
+  picture->data[2] = picture->data[1] + size_t(w / 2) * (h / 2);
+  picture->linesize[0] = w;
+  picture->linesize[1] = picture->linesize[2] = w / 2;
+  return true;
+}
+
 void Session::videoLoop() {
-  markBatchThread();
-  AVFrame* yuv = av_frame_alloc();
+  markBatchThread("VideoEncoder");
+  // `shown`: a reference to the picture handed to the encoder last. A queued 4:2:0 frame goes to the encoder
+  // as it is (x264 copies it in; its buffer returns to the pool when the last reference goes); a BGRA frame
+  // is scaled into `scaled`.
+  AVFrame* shown = av_frame_alloc();
+  AVFrame* next = av_frame_alloc();
+  AVFrame* scaled = av_frame_alloc();
   AVPacket* pkt = av_packet_alloc();
   ScalingConverter scaler;
-  bool ok = yuv && pkt;
+  bool ok = shown && next && scaled && pkt;
   if (ok) {
-    yuv->format = AV_PIX_FMT_YUV420P;
-    yuv->width = venc_->width;
-    yuv->height = venc_->height;
-    yuv->color_range = AVCOL_RANGE_MPEG;
-    yuv->colorspace = AVCOL_SPC_BT709;
-    ok = av_frame_get_buffer(yuv, 64) >= 0;
+    scaled->format = AV_PIX_FMT_YUV420P;
+    scaled->width = venc_->width;
+    scaled->height = venc_->height;
+    scaled->color_range = AVCOL_RANGE_MPEG;
+    scaled->colorspace = AVCOL_SPC_BT709;
+    ok = av_frame_get_buffer(scaled, 64) >= 0;
   }
   int64_t lastPts = INT64_MIN;
   while (ok) {
@@ -485,28 +543,29 @@ void Session::videoLoop() {
       videoQueue_.pop_front();
       videoQueuedBytes_ -= f.bytes;
     }
-    if (!writer_->failed() && av_frame_make_writable(yuv) >= 0) {
+    if (!writer_->failed()) {
       int64_t pts = av_rescale_q(f.ptsMs, kMs, venc_->time_base);
       if (lastPts != INT64_MIN && pts <= lastPts) {
         // A constant-rate file follows the stamps: a frame on a slot already taken is dropped (a longer
         // stretch repeats the frame before). Elsewhere the stamp moves to just after the previous one.
         if (s_.container->frameRateTimeBase) {
-          std::lock_guard<std::mutex> lock(videoMutex_);
-          framePool_.push_back(std::move(f));
+          recycle(std::move(f));
           continue;
         }
         pts = lastPts + 1;
       }
-      // Until the new picture is converted, `yuv` holds the one before: where frames are missing at a cut it
-      // goes in again, so that the part that ends keeps its picture up to the cut, as long as its sound.
+      // Until the new picture goes in, `shown` is the one before: where frames are missing at a cut it goes
+      // in again, so that the part that ends keeps its picture up to the cut, as long as its sound.
       // The frames just before the cut then come at the frame rate: x264 takes a frame's decode time from the
       // stamp of a frame that went in earlier (as many as it reorders), and the parts' decode times stay
       // in step with their pictures.
       const int64_t frame = videoFrameTicks_;
-      auto gapBefore = [&](int64_t at) { return lastPts != INT64_MIN && 2 * (at - lastPts) > 3 * frame; };
+      auto gapBefore = [&](int64_t at) {
+        return shown->buf[0] && lastPts != INT64_MIN && 2 * (at - lastPts) > 3 * frame;
+      };
       auto fillUpTo = [&](int64_t cut) {
         for (int64_t k = venc_->has_b_frames + 1; k >= 1; k--)
-          if (2 * (cut - k * frame - lastPts) > frame) submitVideo(yuv, pkt, cut - k * frame, false, lastPts);
+          if (2 * (cut - k * frame - lastPts) > frame) submitVideo(shown, pkt, cut - k * frame, false, lastPts);
       };
       while (gapBefore(pts)) {
         // A time cut in the gap is made on its grid point, with the picture from before the gap.
@@ -516,37 +575,38 @@ void Session::videoLoop() {
         if (2 * (pts - cut) < frame) break;  // the frame itself falls on the grid point
         fillUpTo(cut);
         const bool key = writer_->wantKeyFrame(av_rescale_q(cut, venc_->time_base, kMs));
-        submitVideo(yuv, pkt, cut, key, lastPts);
+        submitVideo(shown, pkt, cut, key, lastPts);
         if (!key) break;
       }
       const bool key = writer_->wantKeyFrame(av_rescale_q(pts, venc_->time_base, kMs));
       if (key && gapBefore(pts)) fillUpTo(pts);
-      if (av_frame_make_writable(yuv) < 0) {
-        std::lock_guard<std::mutex> lock(videoMutex_);
-        framePool_.push_back(std::move(f));
-        continue;
-      }
       if (f.yuv) {
-        const int w = evenUp(f.width), h = evenUp(f.height);
-        const uint8_t* y = f.data.get();
-        const uint8_t* u = y + size_t(w) * h;
-        const uint8_t* v = u + size_t(w / 2) * (h / 2);
-        av_image_copy_plane(yuv->data[0], yuv->linesize[0], y, w, w, h);
-        av_image_copy_plane(yuv->data[1], yuv->linesize[1], u, w / 2, w / 2, h / 2);
-        av_image_copy_plane(yuv->data[2], yuv->linesize[2], v, w / 2, w / 2, h / 2);
+        if (!wrapQueued(f, next)) {
+          recycle(std::move(f));
+          continue;
+        }
+        av_frame_unref(shown);
       } else {
-        scaler.convert(f.data.get(), size_t{4} * f.width, f.width, f.height, yuv);
+        // Nothing else refers to `scaled` once `shown` lets it go.
+        av_frame_unref(shown);
+        if (av_frame_make_writable(scaled) < 0) {
+          recycle(std::move(f));
+          continue;
+        }
+        scaler.convert(f.data.get(), size_t{4} * f.width, f.width, f.height, scaled);
+        av_frame_ref(next, scaled);
       }
-      submitVideo(yuv, pkt, pts, key, lastPts);
+      av_frame_move_ref(shown, next);
+      if (shown->buf[0]) submitVideo(shown, pkt, pts, key, lastPts);
     }
-    std::lock_guard<std::mutex> lock(videoMutex_);
-    // The pool keeps buffers of the set size: a larger frame's buffer goes.
-    if (f.capacity <= size_t{4} * s_.imageWidth * s_.imageHeight) framePool_.push_back(std::move(f));
+    recycle(std::move(f));
   }
   if (ok && !abort_ && !writer_->failed() && avcodec_send_frame(venc_, nullptr) >= 0) receivePackets(venc_, pkt, true);
   writer_->videoEnded();
   av_packet_free(&pkt);
-  av_frame_free(&yuv);
+  av_frame_free(&shown);
+  av_frame_free(&next);
+  av_frame_free(&scaled);
   {
     std::lock_guard<std::mutex> lock(videoMutex_);
     videoQueue_.clear();
@@ -582,7 +642,7 @@ void Session::sendAudio(AVAudioFifo* fifo, AVFrame* frame, AVPacket* pkt, int sa
 }
 
 void Session::audioLoop() {
-  markBatchThread();
+  markBatchThread("SoundEncoder");
   AVChannelLayout inLayout;
   av_channel_layout_default(&inLayout, s_.sourceChannels);
   SwrContext* swr = nullptr;

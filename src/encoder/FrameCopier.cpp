@@ -1,5 +1,7 @@
 #include "FrameCopier.h"
 
+#include <pthread.h>
+
 #include "BgraConverter.h"
 
 namespace media_encoder {
@@ -8,7 +10,11 @@ constexpr int kBandsPerThread = 3;
 }
 
 FrameCopier::FrameCopier(int helpers) : bands_((helpers + 1) * kBandsPerThread) {
-  for (int i = 0; i < helpers; i++) helpers_.emplace_back([this] { helperLoop(); });
+  for (int i = 0; i < helpers; i++)
+    helpers_.emplace_back([this] {
+      pthread_setname_np(pthread_self(), "FrameCopier");
+      helperLoop();
+    });
 }
 
 FrameCopier::~FrameCopier() {

@@ -33,6 +33,16 @@ EncoderDelay limitDelay(const char* preset, int threads, double fps) {
   return {t, lookahead, (t - 1) + fixed + std::max(0, lookahead - bframes)};
 }
 
+X264Setup x264Setup(int width, int height, double fps, int cores) {
+  PresetChoice choice = choosePreset(width, height, fps, cores);
+  EncoderDelay delay = limitDelay(choice.preset, choice.threads, fps);
+  if (delay.threads < choice.threads) {
+    choice = choosePreset(width, height, fps, delay.threads);
+    delay = limitDelay(choice.preset, choice.threads, fps);
+  }
+  return {choice, delay};
+}
+
 int usableCores() {
   cpu_set_t set;
   CPU_ZERO(&set);

@@ -36,6 +36,15 @@ struct EncoderDelay {
 // far as the bound allows, then the look-ahead up to the preset's own.
 EncoderDelay limitDelay(const char* preset, int threads, double fps);
 
+// The whole x264 set-up of a recording: the preset chosen for the cores, its threads and look-ahead bounded
+// by the delay (the preset chosen again where fewer threads are left), and the x264-params that apply them.
+struct X264Setup {
+  PresetChoice choice;
+  EncoderDelay delay;
+  std::string params() const { return "sync-lookahead=0:rc-lookahead=" + std::to_string(delay.lookahead); }
+};
+X264Setup x264Setup(int width, int height, double fps, int cores);
+
 // The CPUs of the process's affinity mask (what `taskset` allows), at least 1.
 int usableCores();
 

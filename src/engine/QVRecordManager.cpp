@@ -52,6 +52,7 @@ double RecordTiming::recordedAt(double now, bool paused) const {
 
 void RecordTiming::pause(double now) {
   if (startDate != 0) fileTimes.push_back(now - startDate);
+  paused = true;
 }
 
 QVRecordManager::QVRecordManager() {
@@ -272,8 +273,10 @@ void QVRecordManager::stopRecording() {
   if (env.refreshStateMenuItem) env.refreshStateMenuItem();
 }
 
-double QVRecordManager::pictureTimestamp() {
+std::optional<double> QVRecordManager::pictureTimestamp() {
   auto lock = timing.lock();
+  // Stamped now, the paused stretch would count twice: the picture would leap ahead of the sound.
+  if (lock->paused) return std::nullopt;
   const bool first = lock->startDate == 0;
   const double t = lock->frameTimestamp(env.now());
   if (first) {

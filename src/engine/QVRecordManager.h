@@ -103,19 +103,25 @@ struct RecordTiming {
   std::vector<int64_t> onScreenWindows;
   std::vector<int64_t> exceptWinodwArray;
   bool hasWindowLists = false;
+  // Between a pause and the resume: a frame whose path began before the pause is not stamped.
+  bool paused = false;
   // Click ring: isCursorClick, cursorEffectWidth, cursorCenter
   compositor::ClickState click;
 
   // A frame's time in the recording, seconds, paused stretches left out. The first frame starts the clock.
   double frameTimestamp(double now);
   void pause(double now);
-  void resume(double now) { startDate = now; }
+  void resume(double now) {
+    startDate = now;
+    paused = false;
+  }
   // The time in the recording at `now` without starting the clock (0 before the first frame); `paused`: the
   // recorded stretches only.
   double recordedAt(double now, bool paused) const;
   void reset() {
     startDate = 0;
     fileTimes.clear();
+    paused = false;
   }
 };
 
@@ -360,7 +366,8 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
   // A recording with pictures takes its sound from its first picture on: both count from that moment.
   std::atomic<bool> soundAwaitsPictures_{false};
   // The stamp of a picture taken now (seconds into the recording); the first one starts the sound's clock.
-  double pictureTimestamp();
+  // None once a pause has begun (the frame path read the status before it).
+  std::optional<double> pictureTimestamp();
   std::condition_variable soundTailArrived_;
   double lastSoundArrival_ = 0;  // under soundMutex_
   uint64_t soundFillGeneration_ = 0;
@@ -371,9 +378,9 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
   static constexpr size_t kHandOffBudget = size_t{128} << 20;
   std::shared_ptr<std::atomic<size_t>> handOffBytes_ = std::make_shared<std::atomic<size_t>>(0);
   std::atomic<uint64_t> handOffsDropped_{0};
-  // The handed-off frames, oldest first: each hand-off queues one main-queue task that pushes the oldest
-  // one, and a stop pushes those stamped up to its moment before it finishes the file (the tasks still queued
-  // then would find the encoder idle).
+  // The handed-off frames of the recording (screen frames, or a camera recording's), oldest first: each
+  // hand-off queues one main-queue task that pushes the oldest one, and a stop pushes those stamped up to its
+  // moment before it finishes the file (the tasks still queued then would find the encoder idle).
   struct HeldFrame {
     capture::PixelBufferRef buffer;
     double t = 0;                // seconds into the recording
@@ -382,8 +389,8 @@ class QVRecordManager : public QVRecordScreenWindowControllerDelegate, public ca
   std::mutex heldFramesMutex_;
   std::deque<HeldFrame> heldFrames_;  // under heldFramesMutex_
   void pushOldestHeldFrame();
-  // At a stop (main thread): the screen frame in flight is handed off, the frames stamped up to `upTo` are
-  // pushed and the later ones dropped.
+  // At a stop (main thread): the frames in flight on the capture queues are handed off, the frames stamped up
+  // to `upTo` are pushed and the later ones dropped.
   void pushHeldFramesUpTo(double upTo);
   uint64_t deviceWatchGeneration_ = 0;
   uint64_t deviceWatchCounter_ = 0;

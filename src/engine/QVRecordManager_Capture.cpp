@@ -76,6 +76,9 @@ void QVRecordManager::captrueScreenInputEnable(bool on) {
   if (wholeFps > 0) captureScreenInput->minFrameDuration = 1.0 / wholeFps;
   captureScreenInput->capturesMouseClicks = false;
   captureScreenInput->capturesCursor = false;
+  // The frames go to the encoder, which reads only B, G and R, through the compositor, whose cursor,
+  // highlight and watermark are painted "over" them: their alpha bytes need not be set.
+  captureScreenInput->opaqueFrames = false;
 
   // The crop follows the confirmed region as it stands; it does not shrink again at every opening.
   const Rect rect = captureRect();

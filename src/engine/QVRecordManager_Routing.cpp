@@ -91,7 +91,9 @@ void QVRecordManager::screenFramePath(const SampleBufferRef& sampleBuffer) {
   AppDelegate* app = shared();
   if (!compositor_) compositor_ = std::make_unique<compositor::FrameCompositor>();
 
-  const double t = pictureTimestamp();
+  const std::optional<double> stamp = pictureTimestamp();
+  if (!stamp) return;
+  const double t = *stamp;
 
   compositor::FrameInputs in;
   if (env.frameSettings) env.frameSettings(in);
@@ -185,7 +187,8 @@ void QVRecordManager::pushOldestHeldFrame() {
 
 void QVRecordManager::pushHeldFramesUpTo(double upTo) {
   // The status says stopped: a frame path that began before finishes its hand-off first, no later one starts.
-  if (screenOutputQueue) screenOutputQueue->sync([] {});
+  for (const auto& queue : {screenOutputQueue, videoOutputQueue})
+    if (queue) queue->sync([] {});
   std::deque<HeldFrame> frames;
   {
     std::lock_guard<std::mutex> lock(heldFramesMutex_);
@@ -215,13 +218,19 @@ void QVRecordManager::cameraFramePath(const SampleBufferRef& sampleBuffer) {
     encoder->fps = app->fps.load();
   }
   QImage picture = compositor::FrameCompositor::imageFromPixelBuffer(mirrored);
-  dispatch::main().async(whileAlive([this, picture, mirrored] {
-    const bool cameraMode = recordVideoType == QVRecordVideoTypeCamera;
-    if (env.showCameraPicture) env.showCameraPicture(picture, cameraMode);
-    if (cameraMode && isRecordingStatus(status)) {
-      const double t = pictureTimestamp();
-      VIDEO_PACKET packet = packetFor(mirrored);
-      encodeManager()->encoderPushVideo(&packet, t * 1000.0);
+  // A camera recording's frame is stamped as it is taken and held for the main thread like a screen frame,
+  // so that one still waiting at a stop goes into the file too.
+  const std::optional<double> t =
+      recordVideoType == QVRecordVideoTypeCamera && isRecordingStatus(status) ? pictureTimestamp() : std::nullopt;
+  const bool recorded = t.has_value();
+  if (recorded) {
+    std::lock_guard<std::mutex> lock(heldFramesMutex_);
+    heldFrames_.push_back({mirrored, *t, nullptr});
+  }
+  dispatch::main().async(whileAlive([this, picture, recorded] {
+    if (env.showCameraPicture) env.showCameraPicture(picture, recordVideoType == QVRecordVideoTypeCamera);
+    if (recorded) {
+      pushOldestHeldFrame();
       sendDuration();
     }
   }));

@@ -24,6 +24,14 @@ namespace {
 
 ui::Rect grown(const ui::Rect& r, double d) { return ui::Rect(r.origin.x - d, r.origin.y - d, r.size.width + 2 * d, r.size.height + 2 * d); }
 
+// The rectangle moved as little as it takes to lie within the area (to its bottom-left corner where it is larger):
+// a bar beside a selection at the screen's edge stays on the screen.
+ui::Rect keptWithin(const ui::Rect& r, const ui::Rect& area) {
+  const double x = std::max(area.minX(), std::min(r.origin.x, area.maxX() - r.size.width));
+  const double y = std::max(area.minY(), std::min(r.origin.y, area.maxY() - r.size.height));
+  return ui::Rect(x, y, r.size.width, r.size.height);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- NRImageCropOverlayView
@@ -195,14 +203,18 @@ void QVClipView::setFrame(const ui::Rect& f) {
 
 void QVClipView::resetToolBarFrame() {
   if (!toolbarView_) return;
+  toolbarView_->setFrameOrigin(toolbarFrame().origin);
+}
+
+ui::Rect QVClipView::toolbarFrame() const {
   const ui::Rect& b = contentFrame_;
-  const double w = toolbarView_->bounds().size.width;
-  toolbarView_->setFrameOrigin(Point{b.origin.x + b.size.width / 2 - w / 2, b.origin.y + 10});
+  const ui::Size t = toolbarView_ ? toolbarView_->frame().size : ui::Size{};
+  return keptWithin(ui::Rect(b.origin.x + b.size.width / 2 - t.width / 2, b.origin.y + 10, t.width, t.height), bounds());
 }
 
 ui::Rect QVClipView::barFrame() const {
   const ui::Rect& b = contentFrame_;
-  return ui::Rect(b.maxX() - 150, b.origin.y + 5, 144, 30);
+  return keptWithin(ui::Rect(b.maxX() - 150, b.origin.y + 5, 144, 30), bounds());
 }
 
 ui::Rect QVClipView::hintFrame(ui::Size hint) const {
@@ -403,7 +415,9 @@ void QVClipView::handleMouseDown(const ui::Event* e) {
     lastDate = foundation::monotonicNow();
     clipState = 1;
     const Point loc = fetchLocationFromScreen(screenLocation(e));
-    if (SnipUtil::isPoint(loc, frame())) rectBeginPoint = loc;
+    // A press on the screen's top row of pixels stands on the frame's top edge (y going up): it is in the frame.
+    const ui::Rect f = frame();
+    if (loc.x >= f.minX() && loc.x <= f.maxX() && loc.y >= f.minY() && loc.y <= f.maxY()) rectBeginPoint = loc;
   }
   // To the front; left alone when it is there already: taken out under a press, the border would lose the
   // drags that follow (they go to the view that was pressed).
@@ -477,11 +491,7 @@ void QVClipView::handleMouseUp(const ui::Event* e) {
       }
       if (foundation::monotonicNow() - lastDate < 0.5 && contentRect.size.width < min && contentRect.size.height < min)
         setFrameForContentView(lastContentRect);
-      if (toolbarView_) {
-        const ui::Size t = toolbarView_->frame().size;
-        const ui::Rect& b = contentFrame_;
-        toolbarView_->setFrame(ui::Rect(b.origin.x + b.size.width / 2 - t.width / 2, b.origin.y + 10, t.width, t.height));
-      }
+      if (toolbarView_) toolbarView_->setFrame(toolbarFrame());
       if (!toolbarView_ || toolbarView_->alphaValue() == 0) {
         if (toolbarView_) toolbarView_->setAlphaValue(1);
         if (delegate) delegate->recordViewDidShowToolBar(*this);

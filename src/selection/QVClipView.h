@@ -170,8 +170,10 @@ class QVClipView : public NRImageCropOverlayView {
   ui::Point screenLocation(const ui::Event* e) const;
   void resetToolBarFrame();
   void resetIndicatorField();
-  // The bar at the selection's bottom right; the hint where neither the bar nor the screen's edge cuts it.
+  // The bar at the selection's bottom right, the snip toolbar at its bottom middle, each held on the screen;
+  // the hint where neither the bar nor the screen's edge cuts it.
   ui::Rect barFrame() const;
+  ui::Rect toolbarFrame() const;
   ui::Rect hintFrame(ui::Size hint) const;
   void resetFramesToThisOne(const ui::Rect& borderRect);
   void moveWithTouchPoint(ui::Point p);

@@ -56,6 +56,16 @@ windowserver::Image resampled(const windowserver::Image& src, int w, int h) {
   return out;
 }
 
+// The mouse location, in screen points, of the point that holds the pointer's device pixel: its left edge and,
+// y going up, its top edge, as an unscaled screen gives it. Qt's own pointer position rounds to the nearest point:
+// on a scaled screen half the pixels would read their neighbour's colour and draw the cross one point off.
+ui::Point pointerPoint() {
+  const std::optional<windowserver::Point> p = windowserver::pointerLocation();
+  if (!p) return ui::Event::mouseLocation();
+  const ui::Rect pixel = ui::Screen::rectFromRootPixels(ui::Rect(p->x, p->y, 1, 1));
+  return ui::Point{std::floor(pixel.origin.x + 1e-9), std::floor(pixel.origin.y + 1e-9) + 1};
+}
+
 }  // namespace
 
 void QVClipView::setUpMagnifier() {
@@ -183,7 +193,7 @@ QVClipView::Loupe QVClipView::loupeAt(const windowserver::Image& snapshot, int i
 
 void QVClipView::drawMagnifier(ui::GraphicsContext& ctx) {
   if (!cursorpointView_) return;
-  const ui::Point m = fetchLocationFromScreen(ui::Event::mouseLocation());
+  const ui::Point m = fetchLocationFromScreen(pointerPoint());
   if (clipState == 3 || type != 1 || !recordSourceIs(QVRecordVideoTypeArea) || !SnipUtil::isPoint(m, bounds())) {
     if (!cursorpointView_->isHidden()) cursorpointView_->setHidden(true);
     return;

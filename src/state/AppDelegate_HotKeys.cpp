@@ -14,6 +14,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/KeyCodes.h"
+#include "platform/ui/Menu.h"
 #include "state/AppDelegate.h"
 
 namespace {
@@ -80,6 +81,19 @@ void AppDelegate::eventMonitorHandler(const ui::Event& e) {
   if (e.isARepeat) return;
   const std::string hotKey = matchingHotKey(e);
   if (hotKey.empty() || handledBefore(e)) return;
+  // A window opened from the keyboard comes with no menu of ours left over it (without a compositing manager the
+  // overlay would show it in its picture of the desktop): the menu closes first, and the window opens once what
+  // lay under the menu had a moment to repaint.
+  const bool opensWindow = hotKey == "EventStartOrStop" || hotKey == "EventShowDrawTool" || hotKey == "EventOnOrOffCaptrue";
+  if (opensWindow && ui::Menu::closeOpenMenus()) {
+    dispatch::after(0.15, [alive, this, hotKey] {
+      if (!alive.lock()) return;
+      if (hotKey == "EventStartOrStop") recordScreenClicked(recordBtn);
+      else if (hotKey == "EventShowDrawTool") showDoodleToolAction(nullptr);
+      else OnorOffCaptrueCamera(nullptr);
+    });
+    return;
+  }
   if (hotKey == "EventStartOrStop") {
     recordScreenClicked(recordBtn);
   } else if (hotKey == "EventShowDrawTool") {

@@ -2,6 +2,7 @@
 // and the conversion at push, which must give the same pixels as converting the frame whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -141,5 +142,51 @@ TEST(ConversionAtPush, GivesTheSamePlanesAsAWholeFrameConversion) {
       ASSERT_EQ(std::memcmp(v + size_t(w / 2) * row, whole->data[2] + size_t(whole->linesize[2]) * row, w / 2), 0);
     }
     av_frame_free(&whole);
+  }
+}
+
+// Every pixel against the BT.709 limited-range formula in floating point (within one step of rounding),
+// at widths that leave every remainder of the vector loop and its scalar tail, on random pixels and the
+// extremes.
+TEST(Conversion, FollowsTheBt709FormulaAtEveryWidth) {
+  constexpr double kr = 0.2126, kb = 0.0722, kg = 1 - kr - kb;
+  std::mt19937 random(11);
+  for (int width : {1, 2, 15, 16, 17, 31, 32, 33, 47, 48, 50, 63, 64, 65, 1922}) {
+    for (int height : {1, 2, 3, 5}) {
+      SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+      const size_t stride = size_t(width) * 4 + 8;
+      std::vector<uint8_t> bgra(stride * height);
+      for (auto& b : bgra) {
+        const uint32_t r = random();
+        b = r % 4 == 0 ? 0 : r % 4 == 1 ? 255 : static_cast<uint8_t>(r >> 8);
+      }
+      const int w = evenUp(width), h = evenUp(height);
+      std::vector<uint8_t> planes(size_t(w) * h * 3 / 2);
+      uint8_t* y = planes.data();
+      uint8_t* u = y + size_t(w) * h;
+      uint8_t* v = u + size_t(w / 2) * (h / 2);
+      convertBgraRowPairs(bgra.data(), stride, width, height, y, w, u, w / 2, v, w / 2, 0, h / 2);
+      // The pixel at (x, y) of the padded picture: the last column and row repeat.
+      auto channel = [&](int px, int py, int c) {
+        return double(bgra[size_t(std::min(py, height - 1)) * stride + size_t(std::min(px, width - 1)) * 4 + c]);
+      };
+      for (int py = 0; py < h; py++)
+        for (int px = 0; px < w; px++) {
+          const double luma = kr * channel(px, py, 2) + kg * channel(px, py, 1) + kb * channel(px, py, 0);
+          ASSERT_NEAR(y[size_t(py) * w + px], 16 + luma * 219 / 255, 0.51) << px << "," << py;
+        }
+      for (int py = 0; py < h / 2; py++)
+        for (int px = 0; px < w / 2; px++) {
+          double b = 0, g = 0, r = 0;
+          for (int k = 0; k < 4; k++) {
+            b += channel(2 * px + k % 2, 2 * py + k / 2, 0) / 4;
+            g += channel(2 * px + k % 2, 2 * py + k / 2, 1) / 4;
+            r += channel(2 * px + k % 2, 2 * py + k / 2, 2) / 4;
+          }
+          const double luma = kr * r + kg * g + kb * b;
+          ASSERT_NEAR(u[size_t(py) * (w / 2) + px], 128 + (b - luma) / (2 * (1 - kb)) * 224 / 255, 0.51) << px;
+          ASSERT_NEAR(v[size_t(py) * (w / 2) + px], 128 + (r - luma) / (2 * (1 - kr)) * 224 / 255, 0.51) << px;
+        }
+    }
   }
 }

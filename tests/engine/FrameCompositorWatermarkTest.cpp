@@ -333,3 +333,49 @@ TEST(WatermarkFile, BadFilesAreSkippedWithALogLine) {
   EXPECT_EQ(image.size(), QSize(30, 20));
   EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
 }
+
+// --- Frames whose alpha the grab left undefined ------------------------------------------------------------
+
+// The screen frames of a recording come with the X server's undefined alpha byte: everything the compositor
+// paints (cursor, highlight, click ring, a text or image watermark) gives the same colour over them as over
+// opaque frames.
+TEST(UndefinedAlpha, PaintedColoursAreThoseOverAnOpaqueFrame) {
+  const QSize size(320, 200);
+  QImage opaque(size, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width(); ++x)
+      reinterpret_cast<QRgb*>(opaque.scanLine(y))[x] = qRgb((x * 7) & 255, (y * 5) & 255, ((x + y) * 3) & 255);
+  QImage watermark(60, 30, QImage::Format_ARGB32_Premultiplied);
+  watermark.fill(qPremultiply(qRgba(255, 200, 0, 128)));
+  for (const bool text : {false, true}) {
+    SCOPED_TRACE(text ? "text watermark" : "image watermark");
+    FrameInputs in = text ? timeWatermark(size, {0.5f, 0.5f, 1.0f}) : imageWatermark(size, watermark, {0.3f, 0.7f, 1.5f});
+    in.mouseLocation = {150, 100};
+    in.isShowMouse = true;
+    in.cursor = standardArrowCursor();
+    in.isMouseHight = true;
+    in.isMouseClickEffect = true;
+    QImage frame = opaque.copy();
+    QImage undefined = opaque.copy();
+    uint32_t seed = 1;
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        undefined.scanLine(y)[4 * x + 3] = static_cast<uint8_t>(seed >> 24);
+      }
+    FrameCompositor a, b;
+    ClickState clickA{true, 30, {}}, clickB{true, 30, {}};
+    const QImage want = a.appendMouseCursor(frame, in, clickA);
+    const QImage got = b.appendMouseCursor(undefined, in, clickB);
+    ASSERT_EQ(want.size(), got.size());
+    int differing = 0, painted = 0;
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) {
+        const comptest::Bgra p = at(want, x, y), q = at(got, x, y), o = at(opaque, x, y);
+        if (p.b != q.b || p.g != q.g || p.r != q.r) ++differing;
+        if (p.b != o.b || p.g != o.g || p.r != o.r) ++painted;
+      }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(painted, 1000) << "cursor, highlight, ring and watermark were painted";
+  }
+}

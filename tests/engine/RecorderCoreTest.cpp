@@ -588,6 +588,7 @@ TEST_F(AudioDevicesTest, RoutingPushesOnlyWhatARunningRecordingTakes) {
     bool encoderStarts;
     Rect region;  // zero: the whole screen, and there is none
     int soundPushed, framesPushed, durations, metered;
+    bool pausing = false;  // the pause has begun, the status does not say so yet
   };
   const Rect region{0, 0, 64, 48};
   const Case cases[] = {
@@ -598,6 +599,8 @@ TEST_F(AudioDevicesTest, RoutingPushesOnlyWhatARunningRecordingTakes) {
       {"sound only: the frame is dropped", QVRecordStatusRecording, QVRecordVideoTypeAudioOnly, true, region, 1, 0, 1, 1},
       {"encoder idle: nothing pushed, no duration", QVRecordStatusRecording, QVRecordVideoTypeArea, false, region, 0, 0, 0, 1},
       {"no picture can be made: no hand-off, no duration", QVRecordStatusRecording, QVRecordVideoTypeArea, true, Rect{}, 1, 0, 1, 1},
+      {"a pause under way: the frame is not stamped with the paused stretch", QVRecordStatusRecording,
+       QVRecordVideoTypeArea, true, region, 1, 0, 1, 1, true},
   };
   for (const auto& c : cases) {
     RoutingLibrary lib;
@@ -637,6 +640,7 @@ TEST_F(AudioDevicesTest, RoutingPushesOnlyWhatARunningRecordingTakes) {
       auto frame = std::make_shared<capture::SampleBuffer>();
       frame->imageBuffer = std::make_shared<capture::PixelBuffer>(64, 48);
 
+      if (c.pausing) recorder.timing.lock()->pause(recorder.env.now());
       recorder.captureOutput(recorder.audioDataOutput.get(), sound, recorder.audioConnection.get());
       recorder.captureOutput(recorder.captureScreenOutput.get(), frame, recorder.screenConnection.get());
       testenv::runMainLoop(0.05);  // the hand-offs and level updates on the main queue

@@ -319,41 +319,71 @@ TEST_F(RecorderEndToEnd, SoundEndsWithThePicture) {
 }
 
 // Frames taken before a stop that still wait for the main thread (a busy one, on a loaded machine) go into
-// the file: the picture ends with the sound, on what the screen showed at the stop.
+// the file: the picture ends with the sound, on what the screen showed at the stop. Screen frames, and those
+// of a camera recording.
 TEST_F(RecorderEndToEnd, FramesStillHandedOffAtTheStopAreRecorded) {
   constexpr uint32_t kCover = 0x2040e0;
   const auto window = showPattern();
   SystemSoundTone tone(kLoopHz);
-  // The pattern's window, root (200, 150), in screen points.
-  const double mainHeight = recorder->env.screens().at(0).frame.height;
-  const std::string path = startScreen(QVRecordVideoTypeArea, {200, mainHeight - 150 - 240, 320, 240},
-                                       QVRecordAudioTypeSystem);
-  // At 10 frames a second three or four frames wait for the main thread below (fewer than the grab's pool
-  // holds: it takes no frame while all of its buffers are held).
-  ASSERT_TRUE(recorder->captureScreenInput);
-  recorder->captureScreenInput->minFrameDuration = 0.1;
-  testenv::runMainLoop(1.5);
-  // The screen changes, and from then on to the stop the main thread runs nothing else.
-  TestWindow cover(200, 150, 320, 240, kCover, "st-e2e-cover");
-  cover.show();
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  recorder->stopRecording();
+  // The tone's way to the loop-back device settles first (its first second may lose some sound, which the
+  // sound's clock only makes up over a longer recording).
+  useSound(QVRecordAudioTypeSystem);
+  testenv::runMainLoop(1.0);
+  for (const bool cameraRecording : {false, true}) {
+    SCOPED_TRACE(cameraRecording ? "the camera" : "a screen area");
+    std::string path;
+    auto camera = std::make_shared<TestPatternCamera>(640, 480, 30);
+    std::optional<testenv::ScopedCamera> listed;
+    if (cameraRecording) {
+      listed.emplace(camera);
+      recorder->selectedVideoDevice = TestPatternCamera::device();
+      recorder->recordVideoType = QVRecordVideoTypeCamera;
+      useSound(QVRecordAudioTypeSystem);
+      recorder->captrueVideoInputEnable(true);
+      ASSERT_TRUE(testenv::waitFor([&] {
+        testenv::runMainLoop(0.05);
+        return encoder->imageSize.get().width == 640;
+      }));
+      app->outputPath = AppDelegate::createoutputPath(true);
+      path = app->outputPath.get();
+      ASSERT_TRUE(recorder->startRecording());
+    } else {
+      // The pattern's window, root (200, 150), in screen points.
+      const double mainHeight = recorder->env.screens().at(0).frame.height;
+      path = startScreen(QVRecordVideoTypeArea, {200, mainHeight - 150 - 240, 320, 240}, QVRecordAudioTypeSystem);
+      // At 10 frames a second three or four frames wait for the main thread below (fewer than the grab's pool
+      // holds: it takes no frame while all of its buffers are held).
+      ASSERT_TRUE(recorder->captureScreenInput);
+      recorder->captureScreenInput->minFrameDuration = 0.1;
+    }
+    testenv::runMainLoop(1.5);
+    // The screen changes, and from then on to the stop the main thread runs nothing else.
+    std::optional<TestWindow> cover;
+    if (!cameraRecording) {
+      cover.emplace(200, 150, 320, 240, kCover, "st-e2e-cover");
+      cover->show();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    recorder->stopRecording();
+    if (cameraRecording) recorder->captrueVideoInputEnable(false);
 
-  const mediaprobe::Info info = mediaprobe::probe(path);
-  ASSERT_TRUE(info.opened) << info.error;
-  ASSERT_TRUE(info.video() && info.audio());
-  const double soundEnd = info.audio()->start + info.audio()->span;
-  const double pictureEnd = info.video()->start + info.video()->span;
-  std::printf("sound %.3f..%.3f, picture %.3f..%.3f\n", info.audio()->start, soundEnd, info.video()->start,
-              pictureEnd);
-  if (!testenv::kSanitizerBuild) { EXPECT_NEAR(pictureEnd, soundEnd, 0.15) << "the picture ends with the sound"; }
-  const QImage last = decoded::pictureAt(path, info.length() + 1);
-  ASSERT_EQ(last.size(), QSize(320, 240));
-  EXPECT_TRUE(near(last.pixel(160, 120), kCover)) << "the last picture is from before the stop: " << std::hex
-                                                  << last.pixel(160, 120);
-  const QImage before = decoded::pictureAt(path, 1.0);
-  ASSERT_EQ(before.size(), QSize(320, 240));
-  EXPECT_TRUE(near(before.pixel(160, 120), kMagenta)) << std::hex << before.pixel(160, 120);
+    const mediaprobe::Info info = mediaprobe::probe(path);
+    ASSERT_TRUE(info.opened) << info.error;
+    ASSERT_TRUE(info.video() && info.audio());
+    const double soundEnd = info.audio()->start + info.audio()->span;
+    const double pictureEnd = info.video()->start + info.video()->span;
+    std::printf("%s: sound %.3f..%.3f, picture %.3f..%.3f\n", cameraRecording ? "camera" : "screen",
+                info.audio()->start, soundEnd, info.video()->start, pictureEnd);
+    if (!testenv::kSanitizerBuild) { EXPECT_NEAR(pictureEnd, soundEnd, 0.15) << "the picture ends with the sound"; }
+    if (cameraRecording) continue;
+    const QImage last = decoded::pictureAt(path, info.length() + 1);
+    ASSERT_EQ(last.size(), QSize(320, 240));
+    EXPECT_TRUE(near(last.pixel(160, 120), kCover)) << "the last picture is from before the stop: " << std::hex
+                                                    << last.pixel(160, 120);
+    const QImage before = decoded::pictureAt(path, 1.0);
+    ASSERT_EQ(before.size(), QSize(320, 240));
+    EXPECT_TRUE(near(before.pixel(160, 120), kMagenta)) << std::hex << before.pixel(160, 120);
+  }
 }
 
 TEST_F(RecorderEndToEnd, AreaRecordingKeepsItsRegionAtEveryStart) {

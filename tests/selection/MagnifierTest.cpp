@@ -2,10 +2,14 @@
 // moved with xdotool over a pattern of single pixels, and what the panel shows read back (the colour line, the
 // enlarged pixels, its place beside the pointer); the desktop snapshot leaves out the program's full-screen
 // windows; the panel never shows for the window source or after the selection is made. A PNG of the display
-// with the magnifier over the pattern.
+// with the magnifier over the pattern. It runs again with Qt scaling the display by 2
+// (test_selection_magnifier_scale2): the snapshot has one pixel per point, the pattern's pixels are blocks of
+// 2 x 2 device pixels there, and the pointer on either device pixel of a point reads that point.
 #include <gtest/gtest.h>
 
 #include <QImage>
+
+#include <cmath>
 
 #include "UiTest.h"
 #include "platform/windowserver/WindowServer.h"
@@ -65,20 +69,23 @@ class MagnifierTest : public ::testing::Test {
       return !v->cursorpointView()->isHidden() && t.substr(t.find('\n') + 1) == line;
     });
   }
-  // A green window at root (300, 200) with single pixels around root (400, 280): red on it, blue above it,
-  // white left of it.
+  // A green window at root (300, 200) with single points (k x k device pixels) around root (400, 280): red on
+  // it, blue above it, white left of it.
   static std::unique_ptr<TestWindow> showPattern() {
+    const int k = scale();
     auto w = std::make_unique<TestWindow>(300, 200, 200, 160, kGreen, "st-magnifier-pattern");
-    w->addRect(100, 80, 1, 1, kRed);
-    w->addRect(100, 79, 1, 1, kBlue);
-    w->addRect(99, 80, 1, 1, kWhite);
+    w->addRect(100, 80, k, k, kRed);
+    w->addRect(100, 80 - k, k, k, kBlue);
+    w->addRect(100 - k, 80, k, k, kWhite);
     w->show();
-    EXPECT_TRUE(testenv::waitFor([] {
-      const windowserver::Image img = windowserver::imageOfScreenRect({399, 279, 2, 2});
-      return !img.isNull() && rgb(img, 1, 1) == kRed && rgb(img, 1, 0) == kBlue;
+    EXPECT_TRUE(testenv::waitFor([k] {
+      const windowserver::Image img = windowserver::imageOfScreenRect({400.0 - k, 280.0 - k, 2.0 * k, 2.0 * k});
+      return !img.isNull() && rgb(img, k, k) == kRed && rgb(img, k, 0) == kBlue;
     })) << "the pattern is not on the display";
     return w;
   }
+  // Device pixels per point: 1 or 2.
+  static int scale() { return static_cast<int>(std::lround(testenv::screenScale())); }
 
   FakeAudioHardware fake_;
   FakeAudioHardware::Installed installed_{fake_};
@@ -91,25 +98,29 @@ class MagnifierTest : public ::testing::Test {
 TEST_F(MagnifierTest, ShowsThePixelUnderThePointerEnlargedBesideIt) {
   const auto pattern = showPattern();
   const uint32_t bare = rgb(windowserver::imageOfScreenRect({1500, 900, 1, 1}), 0, 0);
+  const int k = scale();
   QVClipView* v = open(QVRecordVideoTypeArea);
   ASSERT_TRUE(v);
   ASSERT_FALSE(v->screenImageRef().isNull());
-  ASSERT_EQ(v->screenImageRef().width, 1920);
-  EXPECT_EQ(rgb(v->screenImageRef(), 400, 280), kRed);
-  EXPECT_EQ(rgb(v->screenImageRef(), 1500, 900), bare) << "the bare desktop, not the overlay's veil";
+  ASSERT_EQ(v->screenImageRef().width, 1920 / k) << "one pixel per point";
+  EXPECT_EQ(rgb(v->screenImageRef(), 400 / k, 280 / k), kRed);
+  EXPECT_EQ(rgb(v->screenImageRef(), 1500 / k, 900 / k), bare) << "the bare desktop, not the overlay's veil";
 
   struct Case { int x, y; const char* line; };
-  const Case cases[] = {{400, 280, "255,0,0"}, {400, 279, "0,0,255"}, {399, 280, "255,255,255"}, {420, 300, "32,192,64"}};
-  for (const Case& k : cases) {
-    pointerTo(k.x, k.y);
-    EXPECT_TRUE(colourLineReads(v, k.line)) << k.x << "," << k.y << ": " << v->cursorTextView()->stringValue();
+  const Case cases[] = {{400, 280, "255,0,0"},        {400, 280 - k, "0,0,255"}, {400 - k, 280, "255,255,255"},
+                        {420, 300, "32,192,64"},      {400 + k - 1, 280 + k - 1, "255,0,0"},
+                        {400 + k - 1, 280 - 1, "0,0,255"}};
+  for (const Case& c : cases) {
+    pointerTo(c.x, c.y);
+    EXPECT_TRUE(colourLineReads(v, c.line)) << c.x << "," << c.y << ": " << v->cursorTextView()->stringValue();
   }
 
   pointerTo(400, 280);
   ASSERT_TRUE(colourLineReads(v, "255,0,0"));
-  // 20 points right of the arrow's image, centred on the pointer (y up: 1080 - 280 = 800).
-  EXPECT_EQ(v->cursorpointView()->frame(), ui::Rect(435, 760, 80, 80));
-  EXPECT_EQ(v->cursorTextView()->stringValue(), "415,791\n255,0,0");
+  // 20 points right of the arrow's image, centred on the pointer (y up: 1080 - 280 = 800 pixels).
+  const int ix = 400 / k, iy = 800 / k;
+  EXPECT_EQ(v->cursorpointView()->frame(), ui::Rect(ix + 35, iy - 40, 80, 80));
+  EXPECT_EQ(v->cursorTextView()->stringValue(), std::to_string(ix + 15) + "," + std::to_string(iy - 9) + "\n255,0,0");
   // The loupe: 10 x 10 pixels around the pointer, 8 times larger; the pointer's pixel sits at 5 of 10.
   const QImage loupe = v->cursorImageView()->image().toQImage();
   ASSERT_EQ(loupe.size(), QSize(80, 80));
@@ -122,10 +133,10 @@ TEST_F(MagnifierTest, ShowsThePixelUnderThePointerEnlargedBesideIt) {
   ASSERT_FALSE(shown.isNull());
   uitest::savePng(QImage(shown.data.data(), shown.width, shown.height, static_cast<qsizetype>(shown.bytesPerRow),
                          QImage::Format_ARGB32_Premultiplied)
-                      .copy(200, 130, 420, 300),
-                  "screens/overlay-magnifier-en.png");
+                      .copy(200, 130, 420 + 200 * (k - 1), 300 + 160 * (k - 1)),
+                  k == 1 ? "screens/overlay-magnifier-en.png" : "screens/overlay-magnifierscale2-en.png");
   // The red cross through the pointer on the overlay.
-  EXPECT_GT(qRed(shown.pixel(400, 280 - 14)), 100) << std::hex << shown.pixel(400, 266);
+  EXPECT_GT(qRed(shown.pixel(400, 280 - 14 * k)), 100) << std::hex << shown.pixel(400, 280 - 14 * k);
 
   // The click that makes the selection takes the panel away.
   testenv::xdotool({"click", "1"});
@@ -176,9 +187,10 @@ TEST_F(MagnifierTest, TheProgramsFullScreenWindowsAreLeftOutOfTheSnapshot) {
   EXPECT_EQ(std::find(kept.begin(), kept.end(), cover.id()), kept.end()) << "titled like the program, screen-sized";
   EXPECT_NE(std::find(kept.begin(), kept.end(), small.id()), kept.end()) << "smaller: kept";
   EXPECT_NE(std::find(kept.begin(), kept.end(), pattern->id()), kept.end());
-  EXPECT_EQ(rgb(v->screenImageRef(), 400, 280), kRed) << "the pattern's red pixel, not the cover";
-  EXPECT_EQ(rgb(v->screenImageRef(), 310, 210), kGreen);
-  EXPECT_EQ(rgb(v->screenImageRef(), 700, 600), kBlue);
+  const int k = scale();
+  EXPECT_EQ(rgb(v->screenImageRef(), 400 / k, 280 / k), kRed) << "the pattern's red pixel, not the cover";
+  EXPECT_EQ(rgb(v->screenImageRef(), 310 / k, 210 / k), kGreen);
+  EXPECT_EQ(rgb(v->screenImageRef(), 700 / k, 600 / k), kBlue);
   recorder->clearRecordWindowControllerArray();
   uitest::drain(50);
 
@@ -186,7 +198,7 @@ TEST_F(MagnifierTest, TheProgramsFullScreenWindowsAreLeftOutOfTheSnapshot) {
   other.show();
   v = open(QVRecordVideoTypeArea);
   ASSERT_TRUE(v);
-  EXPECT_EQ(rgb(v->screenImageRef(), 310, 210), 0x606060u) << "a full-screen window of another name stays";
+  EXPECT_EQ(rgb(v->screenImageRef(), 310 / k, 210 / k), 0x606060u) << "a full-screen window of another name stays";
 }
 
 TEST_F(MagnifierTest, TheWindowSourceShowsNoPanel) {

@@ -7,9 +7,14 @@
 // the same device pixels, while the overlay works in points.
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "DecodedMedia.h"
@@ -337,6 +342,84 @@ TEST_F(SelectionEndToEnd, TheEscapeHintIsNeverCoveredNorOffTheScreen) {
   LanguageManager::setLanguage();
 }
 
+// The record bar (size label, cancel and record buttons) at the dragged area's bottom right stays on the
+// screen the area is on, wherever it is dragged: at each edge, narrow, in a corner, on the second of two screens;
+// at a scale of 2 the same pixels (the _scale2 run). Read back where Qt placed the bar and what the display shows.
+TEST_F(SelectionEndToEnd, TheRecordBarStaysOnTheSelectionsScreen) {
+  struct Case {
+    const char* name;
+    int x0, y0, x1, y1;  // the drag, root pixels
+    bool twoScreens;
+    const char* picture;  // PNG state name, or none
+  };
+  const Case cases[] = {
+      {"narrow at the left edge", 0, 400, 70, 600, false, "baratleftedge"},
+      {"at the right edge", 1780, 400, 1919, 600, false, nullptr},
+      {"at the top edge", 700, 0, 900, 150, false, nullptr},
+      {"at the bottom edge", 700, 950, 900, 1079, false, "baratbottomedge"},
+      {"narrow in the bottom-left corner", 0, 930, 70, 1079, false, "barinbottomleftcorner"},
+      {"narrow at the left edge of the second screen", 960, 400, 1030, 600, true, "baratsecondscreen"},
+  };
+  const double k = testenv::screenScale();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<testenv::TwoScreens> screens;
+    if (c.twoScreens) {
+      screens.emplace();
+      ASSERT_TRUE(screens->ok());
+      ASSERT_TRUE(loopUntil([&] { return recorder->env.screens && recorder->env.screens().size() == 2; }, 5));
+    }
+    const QRect screen = c.twoScreens ? QRect(960, 0, 960, 1080) : QRect(0, 0, 1920, 1080);
+    openOverlays(QVRecordVideoTypeArea);
+    pointerTo(c.x0, c.y0);
+    xdotool({"mousedown", "1"});
+    pointerTo((c.x0 + c.x1) / 2, (c.y0 + c.y1) / 2);
+    pointerTo(c.x1, c.y1);
+    xdotool({"mouseup", "1"});
+    pointerTo(screen.center().x(), 1070);
+    testenv::runMainLoop(0.3);
+    // The overlay of the screen the area was dragged on.
+    QVClipView* view = nullptr;
+    for (const auto& controller : recorder->recordWindowControllerArray) {
+      auto* overlay = dynamic_cast<Controller*>(controller.get());
+      if (overlay && overlay->screen && overlay->screen->frame.x == screen.x()) view = overlay->recordScreenView();
+    }
+    ASSERT_TRUE(view && view->indicatorView());
+    ASSERT_GT(view->contentRect.size.width, 0) << "the drag made no selection";
+    // The selection begins where the drag began, also on the screen's first row or column.
+    const ui::Rect sel = view->contentRect;
+    const ui::Point begin{(c.x0 - screen.x()) / k, (1080 - c.y0) / k};
+    EXPECT_TRUE(begin.x >= sel.minX() - 1 && begin.x <= sel.maxX() + 1 && begin.y >= sel.minY() - 1 && begin.y <= sel.maxY() + 1)
+        << "the selection " << sel.origin.x << "," << sel.origin.y << " " << sel.size.width << "x" << sel.size.height
+        << " is not where the drag began";
+    const QWidget* bar = view->indicatorView()->widget();
+    ASSERT_TRUE(bar && bar->isVisible());
+    const QPoint topLeft = bar->mapToGlobal(QPoint(0, 0));
+    const testenv::RootPixel at = testenv::rootPixel(topLeft.x(), topLeft.y());
+    const QRect onRoot(at.x, at.y, static_cast<int>(std::lround(bar->width() * k)), static_cast<int>(std::lround(bar->height() * k)));
+    EXPECT_TRUE(screen.contains(onRoot)) << "the bar at " << onRoot.x() << "," << onRoot.y() << " " << onRoot.width() << "x"
+                                         << onRoot.height();
+    // The display shows the bar there: its white label and buttons.
+    const windowserver::Image shown = windowserver::imageOfScreenRect({0, 0, 1920, 1080});
+    ASSERT_FALSE(shown.isNull());
+    int white = 0;
+    for (int y = std::max(0, onRoot.top()); y <= std::min(1079, onRoot.bottom()); ++y)
+      for (int x = std::max(0, onRoot.left()); x <= std::min(1919, onRoot.right()); ++x)
+        if (qRed(shown.pixel(x, y)) > 220 && qGreen(shown.pixel(x, y)) > 220 && qBlue(shown.pixel(x, y)) > 220) ++white;
+    EXPECT_GT(white, 20) << "no bar on the display";
+    if (c.picture) {
+      const QRect around = QRect(c.x0 - 360, c.y0 - 120, c.x1 - c.x0 + 720, c.y1 - c.y0 + 240).intersected(QRect(0, 0, 1920, 1080));
+      uitest::savePng(QImage(shown.data.data(), shown.width, shown.height, static_cast<qsizetype>(shown.bytesPerRow),
+                             QImage::Format_ARGB32_Premultiplied)
+                          .copy(around),
+                      std::string("screens/overlay-") + c.picture + (k == 1 ? "" : "scale2") + "-en.png");
+    }
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(loopUntil([&] { return recorder->recordWindowControllerArray.empty(); }, 3));
+    testenv::runMainLoop(0.2);
+  }
+}
+
 TEST_F(SelectionEndToEnd, DraggedAreaRecordsWhatLayUnderIt) {
   const auto pattern = showPattern();
   const QRgb desktop = screenPixel(190, 140);
@@ -416,6 +499,35 @@ TEST_F(SelectionEndToEnd, SnappedWindowIsRecordedWholeWhenCoveredAndFollowedWhen
   }
 }
 
+// The first pointer move on a new overlay picks the window under it, also when it goes back to where the pointer
+// last was on one of the program's windows: the toolkit drops a move to the place it saw last, and it saw none of
+// the moves over other programs in between (as after a window recording, the pointer moved away and back).
+TEST_F(SelectionEndToEnd, TheFirstMoveOnANewOverlayPicksTheWindowUnderIt) {
+  const auto pattern = showPattern();
+  for (unsigned long source : {QVRecordVideoTypeWindow, QVRecordVideoTypeArea}) {
+    SCOPED_TRACE(source == QVRecordVideoTypeWindow ? "window source" : "area source");
+    // The pointer rests on the pattern on one overlay, which closes; the pointer goes over the bare desktop.
+    openOverlays(QVRecordVideoTypeWindow);
+    pointerTo(300, 200);
+    ASSERT_TRUE(loopUntil([&] { return app->selectedWindowNumber == static_cast<long>(pattern->id()); }, 3));
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(loopUntil([&] { return recorder->recordWindowControllerArray.empty(); }, 3));
+    pointerTo(1500, 900);
+    testenv::runMainLoop(0.3);
+    openOverlays(source);
+    ASSERT_TRUE(overlay());
+    EXPECT_TRUE(loopUntil([&] { return app->selectedWindowNumber == 0; }, 2)) << "the bare desktop under the pointer";
+    // One move, back to where the pointer was.
+    pointerTo(300, 200);
+    EXPECT_TRUE(loopUntil([&] { return app->selectedWindowNumber == static_cast<long>(pattern->id()); }, 3))
+        << "the move was lost: " << app->selectedWindowNumber.load();
+    EXPECT_EQ(overlay()->recordScreenView()->contentRect, points(ui::Rect(200, 1080 - 390, 320, 240)));
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(loopUntil([&] { return recorder->recordWindowControllerArray.empty(); }, 3));
+    pointerTo(1500, 900);
+  }
+}
+
 // A window of odd size: the recorder rounds its bounds down to even pixels, and the size label says so before
 // the click.
 TEST_F(SelectionEndToEnd, TheWindowSizeLabelReadsTheRecordedSize) {
@@ -423,9 +535,6 @@ TEST_F(SelectionEndToEnd, TheWindowSizeLabelReadsTheRecordedSize) {
   odd.show();
   ASSERT_TRUE(testenv::waitFor([] { return (screenPixel(450, 300) & 0xffffff) == 0x3070d0; }));
   openOverlays(QVRecordVideoTypeWindow);
-  // The pointer moves on the overlay as a user's does: in more than one step.
-  pointerTo(310, 210);
-  testenv::runMainLoop(0.3);
   pointerTo(300, 200);
   testenv::runMainLoop(0.3);
   ASSERT_EQ(app->selectedWindowNumber, static_cast<long>(odd.id()));

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 #include "UiTest.h"
 #include "kit/QVButton.h"
@@ -217,4 +221,59 @@ TEST_F(SnipFlowTest, ADraggedRectangleShowsTheToolbarAndOkTakesEverything) {
     for (int x = 0; x < picture.width(); x += 3)
       if ((picture.pixel(x, y) & 0xffffff) != (before.pixel(x0 + x, y0 + y) & 0xffffff)) ++differ;
   EXPECT_EQ(differ, 0) << "pixels unlike the screen's";
+}
+
+// The toolbar under a dragged rectangle stays on the screen wherever the rectangle is: narrow at the left or the
+// right edge, down at the bottom edge. Read back where Qt placed it and what the display shows there.
+TEST_F(SnipFlowTest, TheToolbarStaysOnTheScreen) {
+  struct Case {
+    const char* name;
+    int x0, y0, x1, y1;  // the drag, root pixels
+    const char* picture;
+  };
+  const Case cases[] = {
+      {"narrow at the left edge", 0, 400, 70, 600, "toolbaratleftedge"},
+      {"narrow at the right edge", 1850, 400, 1919, 600, nullptr},
+      {"at the bottom edge", 700, 980, 900, 1079, nullptr},
+      {"from the top edge", 700, 0, 900, 150, nullptr},
+  };
+  const double k = testenv::screenScale();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(openController());
+    pointerTo(c.x0, c.y0);
+    testenv::xdotool({"mousedown", "1"});
+    pointerTo((c.x0 + c.x1) / 2, (c.y0 + c.y1) / 2);
+    pointerTo(c.x1, c.y1);
+    testenv::xdotool({"mouseup", "1"});
+    QVClipToolbarViewController* bar = controller->toolbarViewController();
+    ASSERT_TRUE(loopUntil([&] { return bar->view()->superview() && bar->view()->alphaValue() == 1; }));
+    pointerTo(960, 200);
+    testenv::runMainLoop(0.3);
+    // The selection begins where the drag began, also on the screen's first row or column.
+    const ui::Rect sel = controller->clipView()->contentRect;
+    const ui::Point begin{c.x0 / k, (1080 - c.y0) / k};
+    EXPECT_TRUE(begin.x >= sel.minX() - 1 && begin.x <= sel.maxX() + 1 && begin.y >= sel.minY() - 1 && begin.y <= sel.maxY() + 1)
+        << "the selection " << sel.origin.x << "," << sel.origin.y << " " << sel.size.width << "x" << sel.size.height
+        << " is not where the drag began";
+    const QWidget* w = bar->view()->widget();
+    ASSERT_TRUE(w && w->isVisible());
+    const QPoint topLeft = w->mapToGlobal(QPoint(0, 0));
+    const testenv::RootPixel at = testenv::rootPixel(topLeft.x(), topLeft.y());
+    const QRect onRoot(at.x, at.y, static_cast<int>(std::lround(w->width() * k)), static_cast<int>(std::lround(w->height() * k)));
+    EXPECT_TRUE(QRect(0, 0, 1920, 1080).contains(onRoot))
+        << "the toolbar at " << onRoot.x() << "," << onRoot.y() << " " << onRoot.width() << "x" << onRoot.height();
+    // The toolbar's dark blue-grey at its top-left corner, a little in.
+    const QImage shown = screenNow();
+    const QRgb p = shown.pixel(std::clamp(onRoot.x() + 4, 0, 1919), std::clamp(onRoot.y() + 4, 0, 1079));
+    EXPECT_TRUE(std::abs(qRed(p) - 31) < 12 && std::abs(qGreen(p) - 31) < 12 && std::abs(qBlue(p) - 40) < 12)
+        << "no toolbar on the display: " << std::hex << p;
+    if (c.picture)
+      uitest::savePng(shown.copy(QRect(c.x0 - 160, c.y0 - 80, c.x1 - c.x0 + 320, c.y1 - c.y0 + 160).intersected(shown.rect())),
+                      std::string("screens/snip-") + c.picture + (k == 1 ? "" : "scale2") + "-en.png");
+    testenv::xdotool({"key", "Escape"});
+    ASSERT_TRUE(loopUntil([&] { return !controller->window()->isVisible(); }));
+    controller.reset();
+    uitest::drain(50);
+  }
 }

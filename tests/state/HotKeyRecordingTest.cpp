@@ -4,9 +4,12 @@
 // recording is decoded at the pixel size that was dragged or snapped.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QMenu>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -31,10 +34,13 @@
 #include "state/AppDelegate.h"
 #include "state/HomeMainWindow.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "platform/windowserver/WindowServer.h"
 #include "support/LogLines.h"
 #include "support/TestEnv.h"
 #include "support/TestPatternCamera.h"
 #include "support/TestWindow.h"
+#include "support/TrayIcon.h"
 
 namespace fs = std::filesystem;
 
@@ -411,4 +417,64 @@ TEST_F(HotKeyRecording, ARefusedAreaStartClosesTheOverlayAndAlerts) {
   EXPECT_TRUE(overlayShown()) << "the next start opens the overlay";
   xdotool({"key", "Escape"});
   EXPECT_TRUE(runUntil([&] { return recorder_->recordWindowControllerArray.empty(); }));
+}
+
+// The tray menu is open when the hot key opens the overlay: the menu closes (off the display, not only hidden
+// to Qt) before the overlay opens, so it is neither left over the overlay nor in the picture of the desktop that
+// stands for the screen without a compositing manager; and the overlay takes the very next drag, recorded.
+TEST_F(HotKeyRecording, TheHotKeyClosesTheOpenTrayMenuAndTheOverlayTakesTheDrag) {
+  delegate_->addStatusItem();
+  delegate_->fullScreenClicked(delegate_->customAreaBtn);
+  uitest::drain(200);
+  for (bool compositor : {true, false}) {
+    SCOPED_TRACE(compositor ? "with a compositing manager" : "without a compositing manager");
+    std::optional<testenv::WithoutCompositor> without;
+    if (!compositor) {
+      without.emplace();
+      ASSERT_TRUE(without->stopped()) << "the test environment runs xcompmgr";
+      ASSERT_TRUE(runUntil([] { return !ui::Window::compositingManagerRunning(); }, 5));
+    }
+    QMenu* menu = testenv::openTrayMenuByClick();
+    ASSERT_NE(menu, nullptr) << "the tray menu opened";
+    const auto menuWindow = static_cast<xcb_window_t>(menu->winId());
+    auto mapped = [menuWindow] {
+      xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+      auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, menuWindow), nullptr);
+      const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+      std::free(a);
+      xcb_disconnect(c);
+      return viewable;
+    };
+    ASSERT_TRUE(mapped());
+    // The menu's middle and a point of the same desktop beside it, in root pixels.
+    const QPoint middle = menu->mapToGlobal(menu->rect().center());
+    const testenv::RootPixel inside = testenv::rootPixel(middle.x(), middle.y());
+    const testenv::RootPixel beside = testenv::rootPixel(menu->mapToGlobal(QPoint(-40, 0)).x(), middle.y());
+    const size_t listed = listEntries().size();
+    xdotool({"key", "ctrl+1"});
+    ASSERT_TRUE(overlayShown());
+    uitest::drain(500);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(runUntil([&] { return !mapped(); }, 3)) << "the menu is still on the display";
+    const windowserver::Image shown = windowserver::imageOfScreenRect({0, 0, 1920, 1080});
+    ASSERT_FALSE(shown.isNull());
+    const QImage screen(shown.data.data(), shown.width, shown.height, static_cast<qsizetype>(shown.bytesPerRow),
+                        QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(screen.pixel(inside.x, inside.y) & 0xffffff, screen.pixel(beside.x, beside.y) & 0xffffff)
+        << "the menu is drawn on the overlay";
+    uitest::savePng(screen.copy(QRect(1200, 0, 720, 400)), std::string("screens/overlay-aftertraymenu") +
+                                                               (compositor ? "" : "nocompositor") +
+                                                               (testenv::screenScale() == 1 ? "" : "scale2") + "-en.png");
+    chooseRegion(QVRecordVideoTypeArea);
+    ASSERT_TRUE(statusBecomes(QVRecordStatusRecording)) << "the overlay did not take the drag";
+    uitest::drain(800);
+    type("ctrl+1");
+    ASSERT_TRUE(statusBecomes(QVRecordStatusStopped));
+    ASSERT_TRUE(runUntil([&] { return listEntries().size() == listed + 1; }));
+    const mediaprobe::Info info = mediaprobe::probe(listEntries().front().toDict().at("path").toString());
+    ASSERT_TRUE(info.opened && info.video());
+    EXPECT_EQ(QSize(info.video()->width, info.video()->height), QSize(248, 168)) << "the dragged area";
+    uitest::drain(300);
+  }
 }

@@ -169,6 +169,44 @@ bool xdotool(const std::vector<std::string>& args) {
   return false;
 }
 
+namespace {
+
+int xrandr(const std::vector<std::string>& args) {
+  std::vector<std::string> words{"xrandr"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, "xrandr", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool qtListsScreens(size_t count) {
+  QElapsedTimer timer;
+  timer.start();
+  while (static_cast<size_t>(QGuiApplication::screens().size()) != count) {
+    if (timer.elapsed() > 5000) return false;
+    runMainLoop(0.05);
+  }
+  return true;
+}
+
+}  // namespace
+
+TwoScreens::TwoScreens() {
+  ok_ = xrandr({"--setmonitor", "st-left", "960/254x1080/286+0+0", "screen"}) == 0 &&
+        xrandr({"--setmonitor", "st-right", "960/254x1080/286+960+0", "none"}) == 0 && qtListsScreens(2);
+}
+
+TwoScreens::~TwoScreens() {
+  xrandr({"--delmonitor", "st-left"});
+  xrandr({"--delmonitor", "st-right"});
+  qtListsScreens(1);
+}
+
 bool movePointer(int x, int y) {
   return xdotool({"mousemove", std::to_string(x > 0 ? x - 1 : x + 1), std::to_string(y), "mousemove", "--sync",
                   std::to_string(x), std::to_string(y)});

@@ -56,6 +56,21 @@ class WithoutCompositor {
   bool stopped_ = false;
 };
 
+// The test display split into two screens side by side (RandR monitors of 960 x 1080 pixels, the left one the
+// primary) while the object lives; made and taken away with xrandr, each time waiting (5 s at most) until Qt
+// lists the screens. ok() is false when xrandr failed or Qt did not see two screens.
+class TwoScreens {
+ public:
+  TwoScreens();
+  ~TwoScreens();
+  TwoScreens(const TwoScreens&) = delete;
+  TwoScreens& operator=(const TwoScreens&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
+};
+
 // Runs the main queue's event loop for the given seconds (tasks posted with dispatch::main() run).
 void runMainLoop(double seconds);
 

@@ -1,5 +1,7 @@
 #include "platform/capture/ScreenInput.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -195,6 +197,7 @@ void ScreenInput::stopCapture() {
 }
 
 void ScreenInput::run(std::shared_ptr<Grab> g, CaptureContext context) {
+  pthread_setname_np(pthread_self(), "ScreenGrab");
   Clock::time_point next = Clock::now();
   for (;;) {
     {
@@ -230,7 +233,7 @@ void ScreenInput::run(std::shared_ptr<Grab> g, CaptureContext context) {
           g->sharedFrames.reset();
         } else if (t.frame) {
           frame = std::move(t.frame);
-          grabbed = g->grabber->grabInto(*t.target, area.x, area.y, area.w, area.h);
+          grabbed = g->grabber->grabInto(*t.target, area.x, area.y, area.w, area.h, opaqueFrames.load());
         }
       }
       if (!g->sharedMemory) {

@@ -33,6 +33,10 @@ class ScreenInput : public CaptureInput {
   std::atomic<bool> capturesCursor{false};
   // Kept for the settings that switch it; clicks are drawn by the recorder's compositor, not here.
   std::atomic<bool> capturesMouseClicks{false};
+  // Every pixel's alpha set to 255 (the X server leaves that byte undefined). Off for a consumer that reads
+  // only the colour and paints over it ("over" keeps the colour whatever the alpha): that spares a pass over
+  // each frame just after the server wrote it (through shared memory; the socket path always sets it).
+  std::atomic<bool> opaqueFrames{true};
 
   // Figures since the input started: frames handed on, and frame times missed (the grab ran late, or every
   // pooled buffer was still held downstream).

@@ -10,6 +10,9 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
 #include <QSocketNotifier>
 #include <QStyleHints>
 #include <QWindow>
@@ -29,7 +32,12 @@
 #include "TextField.h"
 #include "Window.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/x11/WindowSystem.h"
 #include "platform/ui/x11/XlibExit.h"
+
+// QtGui's own entry for input handed over as the display's (QTest uses it): positions in Qt's global coordinates.
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global, Qt::MouseButtons state,
+                                      Qt::MouseButton button, QEvent::Type type, Qt::KeyboardModifiers mods, int timestamp);
 
 namespace ui {
 namespace {
@@ -68,6 +76,7 @@ class InputFilter : public QObject {
           auto* e = static_cast<QEnterEvent*>(ev);
           Event m = makeMouse(static_cast<QWindow*>(obj), w, EventType::MouseMoved, e->position(), Qt::NoModifier);
           w->updateTracking(&m);
+          bringQtPointerUpToDate(static_cast<QWindow*>(obj), static_cast<int>(e->timestamp()));
         }
         return false;
       }
@@ -94,6 +103,32 @@ class InputFilter : public QObject {
     else
       e.locationInWindow = Screen::pointFromQt(qw->mapToGlobal(pos));
     return e;
+  }
+
+  // Qt drops a pointer move to where it last saw the pointer, and it sees none of the moves over other programs'
+  // windows: the first move onto a window that just opened under the pointer, back to that old place (where the
+  // user last hovered a window of ours), would be lost. On entering one of our windows Qt is handed the
+  // pointer's place now as a move from the display (on the next turn of the loop, not inside its own enter).
+  static void bringQtPointerUpToDate(QWindow* entered, int timestamp) {
+    QTimer::singleShot(0, entered, [window = QPointer<QWindow>(entered), timestamp] {
+      int px = 0, py = 0;
+      if (!window || !window->isVisible() || QGuiApplication::mouseButtons() != Qt::NoButton ||
+          !x11::pointerPixel(px, py))
+        return;
+      // Qt's global coordinates: each screen's top-left corner in pixels, the rest divided by its scale.
+      QPointF global(px, py);
+      for (const QScreen* s : QGuiApplication::screens()) {
+        const QRect g = s->geometry();
+        const double k = s->devicePixelRatio();
+        if (px >= g.x() && py >= g.y() && px < g.x() + g.width() * k && py < g.y() + g.height() * k) {
+          global = QPointF(g.x() + (px - g.x()) / k, g.y() + (py - g.y()) / k);
+          break;
+        }
+      }
+      if (QGuiApplication::topLevelAt(global.toPoint()) != window) return;
+      qt_handleMouseEvent(window, window->mapFromGlobal(global), global, Qt::NoButton, Qt::NoButton, QEvent::MouseMove,
+                          QGuiApplication::keyboardModifiers(), timestamp);
+    });
   }
 
   // Presses of one button close together in time and place count up (2 for a double click), as the

@@ -1,6 +1,7 @@
 #include "Menu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
@@ -14,6 +15,7 @@
 #include "Screen.h"
 #include "View.h"
 #include "Window.h"
+#include "x11/WindowSystem.h"
 
 namespace ui {
 namespace {
@@ -181,6 +183,20 @@ void Menu::performActionForItemAtIndex(int index) {
 }
 
 void Menu::setTestPopUpResponder(std::function<int(Menu&)> responder) { testResponder() = std::move(responder); }
+
+bool Menu::closeOpenMenus() {
+  // Closing a submenu makes the menu it came from the active pop-up: close until none is left.
+  bool closed = false;
+  for (int i = 0; i < 32; ++i) {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup) break;
+    popup->close();
+    closed = true;
+  }
+  // Off the display before anything that follows reads the screen.
+  if (closed) x11::sync();
+  return closed;
+}
 
 void Menu::fillQMenu(QMenu* qmenu) {
   qmenu->clear();

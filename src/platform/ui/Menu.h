@@ -123,6 +123,9 @@ class Menu {
 
   // Tests: a responder answers the index a user would choose (or -1) instead of the menu being shown.
   static void setTestPopUpResponder(std::function<int(Menu&)> responder);
+  // Closes this application's open pop-up menus (the tray menu, a pop-up button's list, their submenus),
+  // choosing nothing, and answers whether there were any; they are off the display when it returns.
+  static bool closeOpenMenus();
 
   // A Qt menu of this model; choosing in it chooses here (after the Qt menu has closed).
   QMenu* makeQMenu(QWidget* parent);

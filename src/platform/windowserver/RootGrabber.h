@@ -49,8 +49,9 @@ class RootGrabber {
   // A block of at least `bytes` for grabInto; none without shared memory.
   std::shared_ptr<GrabTarget> createTarget(size_t bytes);
   // Grabs a rectangle of the root into the block, rows of w * 4 bytes from its start, as BGRA with alpha
-  // 255: the server writes the pixels where the caller reads them, nothing is copied.
-  bool grabInto(GrabTarget& target, int x, int y, int w, int h);
+  // 255 (with `opaque` false, the alpha byte as the server left it: undefined): the server writes the
+  // pixels where the caller reads them, nothing is copied.
+  bool grabInto(GrabTarget& target, int x, int y, int w, int h, bool opaque = true);
 
  private:
   RootGrabber() = default;

@@ -101,6 +101,21 @@ TEST_F(ScreenCaptureTest, CropRectFramesShowThePatternInPlace) {
   }
 }
 
+// With opaqueFrames off the frames keep the server's alpha byte; their colour is the same.
+TEST_F(ScreenCaptureTest, FramesLeftWithTheServersAlphaShowTheSameColours) {
+  TestWindow window(300, 200, 200, 100, kBlue);
+  window.addRect(0, 0, 50, 50, kOrange);
+  window.show();
+  ScreenRig rig;
+  rig.input->opaqueFrames = false;
+  rig.input->setCropRect({300, 780, 200, 100});
+  rig.session->startRunning();
+  PixelBufferRef frame;
+  EXPECT_TRUE(rig.waitForFrame(200, 100, [](const PixelBuffer& p) {
+    return (pixelAt(p, 10, 10) & 0xffffffu) == kOrange && (pixelAt(p, 150, 80) & 0xffffffu) == kBlue;
+  }, &frame));
+}
+
 TEST_F(ScreenCaptureTest, FrameRateFollowsTheMinimumFrameDuration) {
   ScreenRig rig(ScreenInput::kMainDisplayID, 25);
   rig.input->setCropRect(Rect{0, 0, 640, 480});

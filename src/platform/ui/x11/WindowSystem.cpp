@@ -136,6 +136,20 @@ void flush() {
   if (xcb_connection_t* c = connection()) xcb_flush(c);
 }
 
+bool pointerPixel(int& x, int& y) {
+  xcb_connection_t* c = connection();
+  if (!c) return false;
+  auto r = reply(xcb_query_pointer_reply(c, xcb_query_pointer(c, defaultScreen(c)->root), nullptr));
+  if (!r) return false;
+  x = r->root_x;
+  y = r->root_y;
+  return true;
+}
+
+void sync() {
+  if (xcb_connection_t* c = connection()) std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
 }  // namespace ui::x11
 
 namespace ui::x11 {

@@ -40,5 +40,9 @@ std::vector<uint64_t> stackingOrder();
 bool holdPointer(uint64_t window);
 void releasePointer();
 void flush();
+// The pointer's place in root pixels; false without a display.
+bool pointerPixel(int& x, int& y);
+// Flushes and waits until the server has handled every request sent so far (one round trip).
+void sync();
 
 }  // namespace ui::x11

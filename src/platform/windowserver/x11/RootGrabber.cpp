@@ -55,7 +55,7 @@ std::shared_ptr<GrabTarget> RootGrabber::createTarget(size_t bytes) {
   return t;
 }
 
-bool RootGrabber::grabInto(GrabTarget& target, int x, int y, int w, int h) {
+bool RootGrabber::grabInto(GrabTarget& target, int x, int y, int w, int h, bool opaque) {
   if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > width() || y + h > height()) return false;
   const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
   if (target.size() < pixels * 4) return false;
@@ -66,6 +66,7 @@ bool RootGrabber::grabInto(GrabTarget& target, int x, int y, int w, int h) {
                         static_cast<uint16_t>(h), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, target.segment_->seg(), 0),
       nullptr));
   if (!r || (r->depth != 24 && r->depth != 32)) return false;
+  if (!opaque) return true;
   // The X byte of 24-deep pixels is undefined: set in place, four pixels a step (one pixel a step, the
   // read-modify-write of memory the server has just written costs more than a copy).
   uint8_t* p = target.data();
