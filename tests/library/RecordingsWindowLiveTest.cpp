@@ -217,7 +217,7 @@ TEST_F(RecordingsWindowLive, AFirstOpeningOnALongListLeavesTheMainWindowAnswerin
     e.duration = 10;
     e.size = 2000;
     e.date = "2026/12/01 10:00:00";
-    list.push_back(foundation::PlistValue(e.toDictionary()));
+    list.emplace_back(e.toDictionary());
   }
   const foundation::PlistValue value(list);
   // The list file is a pipe, filled only once the main window has answered a click with the recordings
