@@ -146,6 +146,7 @@ TEST_F(GlobalHotKeysTest, OnePressActsOnceInEveryFocusState) {
   uitest::drain(300);
   ASSERT_TRUE(menu.isVisible());
   EXPECT_EQ(togglesDuring([] { xdotool({"key", "ctrl+5"}); }), 1) << "a pop-up menu open";
+  EXPECT_FALSE(menu.isVisible()) << "the drawing tools opened under the pop-up menu";
   menu.hide();
   uitest::drain(200);
 }
