@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the tests with a sanitizer and runs them under the test environment.
-# Usage: scripts/run-sanitized.sh address|thread BUILD_DIR [TEST_REGEX]
-# With TEST_REGEX only the matching test binaries are built and run.
+# Usage: scripts/run-sanitized.sh [--build-only] address|thread BUILD_DIR [TEST_REGEX]
+# With TEST_REGEX only the matching test binaries are built and run; with --build-only nothing runs.
 set -euo pipefail
+build_only=0
+if [ "${1:-}" = --build-only ]; then build_only=1; shift; fi
 kind=$1 build=$2 only=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -18,6 +20,7 @@ if [ -n "$only" ]; then
 else
   cmake --build "$build" -j "${JOBS:-$(nproc)}"
 fi
+[ $build_only -eq 0 ] || exit 0
 
 case "$kind" in
   address)

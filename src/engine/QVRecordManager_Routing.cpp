@@ -203,7 +203,7 @@ void QVRecordManager::pushHeldFramesUpTo(double upTo) {
     VIDEO_PACKET packet = packetFor(frame.buffer);
     encodeManager()->encoderPushVideo(&packet, frame.t * 1000.0);
   }
-  if (late > 0) consoleLog("%zu screen frames taken after the stop left out", late);
+  if (late > 0) consoleLog("%zu frames taken after the stop left out", late);
 }
 
 void QVRecordManager::cameraFramePath(const SampleBufferRef& sampleBuffer) {

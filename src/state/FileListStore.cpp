@@ -459,7 +459,7 @@ bool FileListStore::addEntry(const FileListEntry& entry, const std::string& path
   if (!keep) {
     PlistArray list;
     list.reserve(old.size() + 1);
-    list.push_back(PlistValue(entry.toDictionary()));
+    list.emplace_back(entry.toDictionary());
     std::move(old.begin(), old.end(), std::back_inserter(list));
     if (list.size() >= kBackgroundFrom) {
       c.path = path;

@@ -8,12 +8,11 @@
 #include <QMenu>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <filesystem>
-#include <thread>
 
 #include "DecodedMedia.h"
 #include "ServerGuard.h"
@@ -302,11 +301,6 @@ namespace {
 // Runs the test binary's own disabled test of that name on a private display of its own, without a compositing
 // manager; answers the child's exit status (0: passed).
 int runOnPrivateDisplay(const std::string& test) {
-  int n = 150;
-  while (n < 200 && (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-                     std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")))
-    ++n;
-  const std::string display = ":" + std::to_string(n);
   auto spawn = [](const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -322,11 +316,25 @@ int runOnPrivateDisplay(const std::string& test) {
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return pid_t(-1);
     return pid;
   };
-  const pid_t server = spawn({"Xvfb", display, "-screen", "0", "1280x720x24", "-nolisten", "tcp", "-noreset"}, {});
+  // Xvfb picks a free display number itself and writes it to the pipe once it accepts clients: two runs side by
+  // side never race for one.
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  const pid_t server = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x720x24",
+                              "-nolisten", "tcp", "-noreset"},
+                             {});
+  ::close(fds[1]);
+  std::string number;
+  char c;
+  while (server > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  ::close(fds[0]);
   if (server <= 0) return -1;
-  const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-  for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  if (number.empty()) {
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    return -1;
+  }
+  const std::string display = ":" + number;
   int status = -1;
   const pid_t child = spawn({"/proc/self/exe", "--gtest_also_run_disabled_tests", "--gtest_filter=" + test},
                             {"DISPLAY=" + display});

@@ -262,7 +262,9 @@ TEST_F(Faults, LostDisplayFinishesAndListsTheRecordingAndGivesTheDevicesBack) {
   const mediaprobe::Info info = mediaprobe::probe(path);
   ASSERT_TRUE(info.opened) << info.error;
   ASSERT_TRUE(info.video());
-  if (!testenv::kSanitizerBuild) EXPECT_GT(info.length(), recorded - 1.0) << "what was recorded is kept";
+  if (!testenv::kSanitizerBuild) {
+    EXPECT_GT(info.length(), recorded - 1.0) << "what was recorded is kept";
+  }
 
   const auto list = listEntries();
   ASSERT_EQ(list.size(), 1u) << log;

@@ -282,7 +282,9 @@ TEST_F(LimitDialogsEndToEnd, ThreeSecondSplitGivesThreeSecondPartsThatHoldTheWho
     std::sort(pts.begin(), pts.end());
     for (size_t k = 1; k < pts.size(); k++) frame = std::max(frame, pts[k] - pts[k - 1]);
     const double length = info.video()->span;
-    if (i + 1 < parts.size() && !testenv::kSanitizerBuild) EXPECT_NEAR(length, 3.0, frame + 1e-3);
+    if (i + 1 < parts.size() && !testenv::kSanitizerBuild) {
+      EXPECT_NEAR(length, 3.0, frame + 1e-3);
+    }
     total += length;
   }
   EXPECT_NEAR(total, recorded, 2 * frame + 0.05) << "nothing lost or doubled at the cuts";
@@ -334,7 +336,9 @@ TEST_F(LimitDialogsEndToEnd, TwoSecondAutoStopStopsTheRecordingAndQuitsWhenChose
   const std::string path = shared_->outputPath.get();
   const auto started = Clock::now();
   ASSERT_TRUE(waitStopped(12)) << "the auto-stop stops it";
-  if (!testenv::kSanitizerBuild) EXPECT_LT(since(started), 9);
+  if (!testenv::kSanitizerBuild) {
+    EXPECT_LT(since(started), 9);
+  }
   EXPECT_EQ(exits_, std::vector<int>{0}) << "then the application quits";
   EXPECT_EQ(d.integerForKey("IsAutoStop"), 0) << "the rule held for that recording only";
   const mediaprobe::Info info = mediaprobe::probe(path);
@@ -380,7 +384,9 @@ TEST_F(LimitDialogsEndToEnd, FiveSecondCustomDurationStopsTheRecording) {
   const std::string path = shared_->outputPath.get();
   const auto started = Clock::now();
   ASSERT_TRUE(waitStopped(20)) << "the duration stops it";
-  if (!testenv::kSanitizerBuild) EXPECT_LT(since(started), 12);
+  if (!testenv::kSanitizerBuild) {
+    EXPECT_LT(since(started), 12);
+  }
   EXPECT_TRUE(exits_.empty());
   const mediaprobe::Info info = mediaprobe::probe(path);
   ASSERT_TRUE(info.opened) << info.error;

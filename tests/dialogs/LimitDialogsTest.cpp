@@ -199,7 +199,9 @@ TEST_F(LimitDialogsTest, SplitOkStoresGoodValuesAndRefusesBadOnes) {
     EXPECT_EQ(stored("SplitAlway"), c.always);
     EXPECT_EQ(encoder_->splitTime, c.wrapperTime);
     EXPECT_EQ(encoder_->splitSize, c.wrapperSize);
-    if (!c.refused) EXPECT_EQ(shared_->isAutoSplitOnce, c.once);
+    if (!c.refused) {
+      EXPECT_EQ(shared_->isAutoSplitOnce, c.once);
+    }
   }
 }
 
@@ -273,8 +275,9 @@ TEST_F(LimitDialogsTest, AutoStopOpensWithTheStateAndTheArmedRule) {
     EXPECT_EQ(dialog->finshSelectTitlelabel->stringValue(), dialog->finshpopBtn->itemTitleAtIndex(c.shownFinish));
     EXPECT_EQ(dialog->sizeField->isEnabled(), c.check && c.bySize);
     EXPECT_EQ(dialog->timeField->isEnabled(), c.check && !c.bySize);
-    if (c.check)
+    if (c.check) {
       EXPECT_EQ(dialog->window()->firstResponder() != nullptr, true) << "the rule's field has the focus";
+    }
     // OK over what it showed keeps an armed rule armed.
     uitest::click(*dialog->okBtn);
     EXPECT_EQ(stored("IsAutoStop"), c.check ? 1 : 0);

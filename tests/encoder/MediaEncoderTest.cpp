@@ -297,7 +297,9 @@ TEST(MediaEncoder, SolidColoursComeBackAsTheyWereRecorded) {
     ASSERT_TRUE(rgb.has_value());
     EXPECT_EQ(frame, bt709Limited) << "range " << frame.range << " primaries " << frame.primaries << " transfer "
                                    << frame.transfer << " matrix " << frame.matrix;
-    if (std::string(c.ext) != ".avi" && std::string(c.ext) != ".flv") EXPECT_EQ(stream, bt709Limited);
+    if (std::string(c.ext) != ".avi" && std::string(c.ext) != ".flv") {
+      EXPECT_EQ(stream, bt709Limited);
+    }
     const int r = (c.bgra >> 16) & 255, g = (c.bgra >> 8) & 255, b = c.bgra & 255;
     EXPECT_NEAR(rgb->r, r, 4);
     EXPECT_NEAR(rgb->g, g, 4);

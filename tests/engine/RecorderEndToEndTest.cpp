@@ -289,7 +289,9 @@ TEST_F(RecorderEndToEnd, SoundEndsWithThePicture) {
     ASSERT_TRUE(recorder->audioDeviceInput);
     // The loop-back device: a sink whose monitor is recorded.
     const std::string loopback = recorder->audioDeviceInput->device().uniqueID;
-    if (c.sourceAwayFor > 0) ASSERT_TRUE(probe.suspendSink(loopback, true)) << loopback;
+    if (c.sourceAwayFor > 0) {
+      ASSERT_TRUE(probe.suspendSink(loopback, true)) << loopback;
+    }
     const std::string path = startFullScreen(QVRecordAudioTypeSystem);
     if (c.sourceAwayFor > 0) {
       testenv::runMainLoop(c.sourceAwayFor);

@@ -215,7 +215,7 @@ TEST_F(HBButtonTest, ExplanationLabelAboveTheButtonWhileInside) {
   // Many layout passes while the mouse rests inside still make one entry.
   uitest::hover(*b, Point{15, 15});
   for (int i = 0; i < 5; ++i) {
-    b->setFrameOrigin(Point{50, 50 + (i % 2)});
+    b->setFrameOrigin(Point{50, 50.0 + i % 2});
     b->updateTrackingAreas();
   }
   b->setFrameOrigin(Point{50, 50});

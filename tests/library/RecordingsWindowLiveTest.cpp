@@ -94,10 +94,11 @@ class RecordingsWindowLive : public ::testing::Test {
     const QPoint p = onDisplay(v);
     ASSERT_TRUE(testenv::movePointer(p.x(), p.y()));
     uitest::drain(100);
-    if (clicks == 1)
+    if (clicks == 1) {
       ASSERT_TRUE(xdotool({"click", "1"}));
-    else
+    } else {
       ASSERT_TRUE(xdotool({"click", "--repeat", std::to_string(clicks), "--delay", "60", "1"}));
+    }
   }
 
   rctest::Openings openings_;
@@ -216,7 +217,7 @@ TEST_F(RecordingsWindowLive, AFirstOpeningOnALongListLeavesTheMainWindowAnswerin
     e.duration = 10;
     e.size = 2000;
     e.date = "2026/12/01 10:00:00";
-    list.push_back(foundation::PlistValue(e.toDictionary()));
+    list.emplace_back(e.toDictionary());
   }
   const foundation::PlistValue value(list);
   // The list file is a pipe, filled only once the main window has answered a click with the recordings

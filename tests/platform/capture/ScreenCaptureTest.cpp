@@ -130,8 +130,11 @@ TEST_F(ScreenCaptureTest, FrameRateFollowsTheMinimumFrameDuration) {
   ASSERT_GE(times.size(), 2u);
   for (size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]);
   double mean = (times.back() - times.front()) / static_cast<double>(times.size() - 1);
-  if (testenv::kSanitizerBuild) EXPECT_GE(mean, 0.04 - 0.012);
-  else EXPECT_NEAR(mean, 0.04, 0.012);
+  if (testenv::kSanitizerBuild) {
+    EXPECT_GE(mean, 0.04 - 0.012);
+  } else {
+    EXPECT_NEAR(mean, 0.04, 0.012);
+  }
   EXPECT_NEAR(times.back(), hostTime(), 1.0);  // on the capture clock
 }
 

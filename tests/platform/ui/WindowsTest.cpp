@@ -362,7 +362,7 @@ TEST(Views, RemovedViewOutlivesALoopBegunAfterItsRemoval) {
   Window w(Rect(0, 0, 100, 100), WindowStyleMask::Titled);
   auto* v = w.contentView()->addSubview(std::make_unique<View>(Rect(0, 0, 10, 10)));
   Weak<View> weak(v);
-  bool aliveAfterModal = false, addedBack = false;
+  bool aliveAfterModal = false;
   QEventLoop outer;
   QTimer::singleShot(0, [&] {
     v->removeFromSuperview();
