@@ -55,6 +55,7 @@ capture::SampleBufferRef SoundClock::align(const capture::SampleBufferRef& buffe
     started_ = false;
     leftOut_ = filled_ = beforeStart_ = 0;
     lastEnd_ = 0;
+    sourceLost_ = false;
   }
   if (ended_.load()) return nullptr;
   const double duration = static_cast<double>(frames) / rate;
@@ -89,10 +90,13 @@ capture::SampleBufferRef SoundClock::align(const capture::SampleBufferRef& buffe
   if (early + cut >= frames) return nullptr;
   const size_t kept = frames - early - cut;
   // A stamp past the end of the sound before it: the source lost that much (a server that fell behind, a
-  // source suspended for a while), and silence takes its place at once.
+  // source suspended for a moment), and silence takes its place at once. A longer gap is a lost source's,
+  // filled as it passes (silenceUntil).
   size_t gapSilence = 0;
-  if (startSilence == 0 && lastEnd_ > 0 && buffer->presentationTime > 0 && stamp - lastEnd_ > kTolerance)
-    gapSilence = static_cast<size_t>(std::llround(std::min(stamp - lastEnd_, kMaxSilence) * rate));
+  const double gap = stamp - lastEnd_;
+  if (startSilence == 0 && lastEnd_ > 0 && lastEndIsSound_ && !sourceLost_ && buffer->presentationTime > 0 &&
+      gap > kTolerance && gap <= kFillChunk)
+    gapSilence = static_cast<size_t>(std::llround(gap * rate));
   // Where the buffer's end falls on the count, against its arrival.
   const double lead =
       origin_ + static_cast<double>(counted_ + static_cast<int64_t>(startSilence + gapSilence + kept)) / rate - now;
@@ -122,8 +126,9 @@ capture::SampleBufferRef SoundClock::align(const capture::SampleBufferRef& buffe
   counted_ += static_cast<int64_t>(kept) - static_cast<int64_t>(drop) + static_cast<int64_t>(silence);
   leftOut_ += static_cast<int64_t>(drop);
   filled_ += static_cast<int64_t>(silence);
-  if (drop == kept && silence == 0) return nullptr;
   lastEnd_ = stamp + static_cast<double>(frames - cut) / rate;
+  lastEndIsSound_ = !filling_;
+  if (drop == kept && silence == 0) return nullptr;
   if (!early && !drop && !silence && !cut) return buffer;
   return reshaped(*buffer, frames, early + drop, cut, silence);
 }
@@ -139,7 +144,10 @@ capture::SampleBufferRef SoundClock::silenceUntil(double now) {
   const size_t frames = static_cast<size_t>(std::min<int64_t>(due, std::llround(kFillChunk * rate)));
   // Its end is due by `now` when the chunk is whole; a chunk of a longer gap ends where it ends.
   const double end = counting ? origin_ + static_cast<double>(counted_ + static_cast<int64_t>(frames)) / rate : now;
+  filling_ = true;
   capture::SampleBufferRef out = align(silenceOf(format_, frames, end - static_cast<double>(frames) / rate), end);
+  filling_ = false;
+  sourceLost_ = true;
   filled_ += static_cast<int64_t>(frames);
   return out;
 }
@@ -157,6 +165,7 @@ capture::SampleBufferRef SoundClock::silenceTo(double at) {
   if (frames <= 0) return nullptr;
   capture::SampleBufferRef silence = silenceOf(format_, static_cast<size_t>(frames), lastEnd_);
   lastEnd_ += static_cast<double>(frames) / rate;
+  lastEndIsSound_ = false;
   counted_ += frames;
   filled_ += frames;
   return silence;

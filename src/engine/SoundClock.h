@@ -70,6 +70,13 @@ class SoundClock {
   std::atomic<double> end_{std::numeric_limits<double>::infinity()};
   std::atomic<bool> ended_{false};
   double lastEnd_ = 0;  // the stamp of the end of the last sound handed on (0: none yet)
+  // Whether that came from the source: silence stands on the count's clock, not the source's stamps, so a
+  // gap after it is not the source's.
+  bool lastEndIsSound_ = false;
+  bool filling_ = false;  // silenceUntil's own buffer goes through align
+  // Silence stood in for a lost source since the restart: its new stamps start from its return, and the
+  // gaps between them are left to the count.
+  bool sourceLost_ = false;
   double startFrom_ = 0;
   bool started_ = false;  // a sample at or after startFrom_ has been handed on
   bool calibrated_ = false;
