@@ -91,11 +91,11 @@ capture::SampleBufferRef SoundClock::align(const capture::SampleBufferRef& buffe
   const size_t kept = frames - early - cut;
   // A stamp past the end of the sound before it: the source lost that much (a server that fell behind, a
   // source suspended for a moment), and silence takes its place at once. A longer gap is a lost source's,
-  // filled as it passes (silenceUntil).
+  // filled as it passes (silenceUntil); a block source's stamps are guesses, their steps no loss.
   size_t gapSilence = 0;
   const double gap = stamp - lastEnd_;
   if (startSilence == 0 && lastEnd_ > 0 && lastEndIsSound_ && !sourceLost_ && buffer->presentationTime > 0 &&
-      gap > kTolerance && gap <= kFillChunk)
+      gap > kTolerance && gap <= kFillChunk && now - (stamp + duration) <= kTrustedLag)
     gapSilence = static_cast<size_t>(std::llround(gap * rate));
   // Where the buffer's end falls on the count, against its arrival.
   const double lead =

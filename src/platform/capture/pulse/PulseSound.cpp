@@ -20,6 +20,10 @@ namespace {
 
 // Every wait on the server is bounded: a server that hangs or a source that never starts must not hang us.
 constexpr double kServerTimeout = 5.0;
+// A reported source latency beyond this is not believed; buffers read more than kPromptBlock after their
+// first sample came in a block, not as captured.
+constexpr double kMaxLatency = 0.5;
+constexpr double kPromptBlock = 0.2;
 constexpr int kIterateMs = 100;
 
 // A PulseAudio main loop and context driven by the calling thread.
@@ -235,6 +239,7 @@ struct SoundStream::Impl {
   std::vector<uint8_t> pending;  // interleaved bytes not yet delivered
   SoundStamps stamps;
   double sourceLatency = 0;  // seconds from the capture of the newest frame read to its reading
+  bool latencyCapped = false;  // the server reported more than kMaxLatency
 
   size_t frameBytes() const { return static_cast<size_t>(channels) * bytesPerSample; }
 
@@ -248,7 +253,9 @@ struct SoundStream::Impl {
   double presentationTime(size_t frames, size_t queuedAfter) {
     const double rate = settings.sampleRate;
     const double arrived = hostTime() - sourceLatency - static_cast<double>(frames + queuedAfter) / rate;
-    return stamps.stamp(arrived, frames, rate);
+    // A block of sound handed over at once, or a latency beyond belief, says little of when it was captured.
+    const bool judged = !latencyCapped && static_cast<double>(frames + queuedAfter) / rate <= kPromptBlock;
+    return stamps.stamp(arrived, frames, rate, judged);
   }
 
   // queuedAfter: frames that arrived after this buffer's last one.
@@ -299,8 +306,10 @@ struct SoundStream::Impl {
     // What the server reports for the next frame to read is how long ago the newest frame read was captured.
     pa_usec_t latency = 0;
     int negative = 0;
-    if (pa_stream_get_latency(s, &latency, &negative) == 0)
-      self->sourceLatency = negative ? 0 : std::min(static_cast<double>(latency) / 1e6, 0.5);
+    if (pa_stream_get_latency(s, &latency, &negative) == 0) {
+      self->sourceLatency = negative ? 0 : std::min(static_cast<double>(latency) / 1e6, kMaxLatency);
+      self->latencyCapped = !negative && static_cast<double>(latency) / 1e6 > kMaxLatency;
+    }
     self->deliverWhole();
   }
 

@@ -5,7 +5,7 @@
 
 namespace capture::pulse {
 
-double SoundStamps::stamp(double arrived, size_t frames, double rate) {
+double SoundStamps::stamp(double arrived, size_t frames, double rate, bool judged) {
   const double duration = static_cast<double>(frames) / rate;
   double counted = anchor_ + static_cast<double>(frames_) / rate;
   if (frames_ == 0 || arrived > counted + kStall) {
@@ -15,7 +15,7 @@ double SoundStamps::stamp(double arrived, size_t frames, double rate) {
     corrected_ = false;
     backlog_ = 0;
     distances_.clear();
-  } else {
+  } else if (judged) {
     distances_.push_back(arrived - counted);
     if (distances_.size() >= (corrected_ ? kWindow : kFirstWindow)) {
       auto middle = distances_.begin() + static_cast<std::ptrdiff_t>(distances_.size() / 2);

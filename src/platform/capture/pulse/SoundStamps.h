@@ -21,7 +21,9 @@ class SoundStamps {
   static constexpr double kStall = 0.2;      // an arrival this much later than the count starts it again
 
   // The stamp of a buffer of `frames` frames at `rate` whose first sample arrived at `arrived` (seconds).
-  double stamp(double arrived, size_t frames, double rate);
+  // `judged`: the arrival is a fair estimate (the buffer came promptly, the server's latency report is
+  // believable); a source that hands over its sound in large blocks gives none, and its count stands.
+  double stamp(double arrived, size_t frames, double rate, bool judged = true);
 
  private:
   double anchor_ = 0;
