@@ -94,8 +94,8 @@ capture::SampleBufferRef SoundClock::align(const capture::SampleBufferRef& buffe
   // filled as it passes (silenceUntil); a block source's stamps are guesses, their steps no loss.
   size_t gapSilence = 0;
   const double gap = stamp - lastEnd_;
-  if (startSilence == 0 && lastEnd_ > 0 && lastEndIsSound_ && !sourceLost_ && buffer->presentationTime > 0 &&
-      gap > kTolerance && gap <= kFillChunk && now - (stamp + duration) <= kTrustedLag)
+  if (startSilence == 0 && lastEnd_ > 0 && lastEndIsSound_ && !filling_ && !sourceLost_ &&
+      buffer->presentationTime > 0 && gap > kTolerance && gap <= kFillChunk && now - (stamp + duration) <= kTrustedLag)
     gapSilence = static_cast<size_t>(std::llround(gap * rate));
   // Where the buffer's end falls on the count, against its arrival.
   const double lead =
