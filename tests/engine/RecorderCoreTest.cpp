@@ -738,12 +738,16 @@ TEST_F(AudioDevicesTest, PicturesAreStampedWhenTakenNotWhenHandled) {
       recorder.captureOutput(recorder.captureScreenOutput.get(), frame, recorder.screenConnection.get());
     }
     testenv::runMainLoop(0.05);
-    std::lock_guard<std::mutex> lock(lib.stampsMutex);
-    ASSERT_EQ(lib.videoStamps.size(), 4u);
-    EXPECT_EQ(lib.videoStamps[0], 0);
-    EXPECT_NEAR(lib.videoStamps[1], 100, 1);
-    EXPECT_NEAR(lib.videoStamps[2], 200, 1);
-    EXPECT_GE(lib.videoStamps[3], 300) << "handled after the others were taken";
+    std::vector<int64_t> stamps;
+    {
+      std::lock_guard<std::mutex> lock(lib.stampsMutex);
+      stamps = lib.videoStamps;
+    }
+    ASSERT_EQ(stamps.size(), 4u);
+    EXPECT_EQ(stamps[0], 0);
+    EXPECT_NEAR(stamps[1], 100, 1);
+    EXPECT_NEAR(stamps[2], 200, 1);
+    EXPECT_GE(stamps[3], 300) << "handled after the others were taken";
     recorder.status = QVRecordStatusStopped;
     encoder->stopEncoderEncode();
   }
